@@ -1,0 +1,433 @@
+#include "monitor/MouseMonitor.h"
+
+#include "config/kwLanguageStream.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ProcessStart.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+
+#include <array>
+
+using namespace hkt::platform;
+
+namespace {
+
+// The DPI levels the mouse and the configuration program know (0 to 4).
+constexpr std::int64_t kDpiLevelCount = CPI_LEVELS_IN_USE;
+constexpr int kProfileCount = 5;
+constexpr int kButtonCount = BUTTON_ENTRY_COUNT;
+// WM_DEVICE_KEY's key index for profile p (from a setting report) is 21 + p.
+constexpr std::int64_t kProfileKeyBase = 21;
+// FUNCTION_TABLE row of the function-menu item "MAIL": the microphone mute.
+constexpr std::uint16_t kMailFunctionRow = 28;
+
+void ProcessMessageAndSleep50ms()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+}
+
+// A plain icon for a tray without the icon file: a tray icon without any
+// picture would not show at all.
+QIcon FallbackTrayIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(QColor(0x20, 0x20, 0x20));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+bool IsKnownReportRateCode(std::int64_t Code)
+{
+    return Code == 1 || Code == 2 || Code == 4 || Code == 8;
+}
+
+TMonitorReportAction DecodeMonitorReport(std::uint8_t ReportID, const std::uint8_t *Data, std::size_t Size)
+{
+    using T = TMonitorReportAction::TTarget;
+    // A report the monitor acts on carries exactly seven data bytes.
+    if (Size != 7 || !Data)
+        return {};
+    if (ReportID == 7) {
+        for (int j = 0; j < DEVICE_KEY_TABLE_ENTRIES; ++j) {
+            const auto &entry = DEVICE_KEY_TABLE[static_cast<std::size_t>(j)];
+            if (entry[1] == Data[0] && entry[2] == Data[1] && entry[3] == Data[2])
+                return {T::Self, WM_DEVICE_KEY, j, 1};
+        }
+        return {}; // a release (no bit) or a chord (several bits)
+    }
+    if (ReportID == 8) {
+        const std::int64_t value = Data[1];
+        switch (Data[0]) {
+        case 1:
+            if (value < kProfileCount)
+                return {T::Self, WM_DEVICE_KEY, kProfileKeyBase + value, 1};
+            return {};
+        case 2:
+            // The configuration program indexes its level controls with it.
+            if (value < kDpiLevelCount)
+                return {T::Config, WM_CPI_INDEX_CHANGED, value, 0};
+            return {};
+        case 6:
+            if (IsKnownReportRateCode(value))
+                return {T::Config, WM_REPORT_RATE_CHANGED, value, 0};
+            return {};
+        default:
+            return {};
+        }
+    }
+    return {};
+}
+
+WindowHandle FindConfigWindow(const QString &ARuntimeRoot)
+{
+    return FindWindowByClass(QString::fromLatin1(CONFIG_WINDOW_CLASS), ARuntimeRoot);
+}
+
+void ShowOrStartConfigProgram(const QString &ARuntimeRoot, const QString &AProgramFolder)
+{
+    const QString folder = AProgramFolder.isEmpty() ? ProgramFolder() : AProgramFolder;
+    // The result is not looked at: a missing program is not reported.
+    ShowOrStartProgram(QString::fromLatin1(CONFIG_WINDOW_CLASS), folder, QString::fromLatin1(CONFIG_EXE_NAME),
+                       ARuntimeRoot);
+}
+
+QByteArray MonitorEmbeddedLanguages()
+{
+    TkwLangData data;
+    const QStringList sources = {QStringLiteral("About"), QStringLiteral("Config"), QStringLiteral("Exit"),
+                                 QStringLiteral("GAMING MOUSE DRIVER"), QStringLiteral("GAMING MOUSE MONITOR")};
+    data.Original = sources;
+    TkwLangEntry ch;
+    ch.ID = QStringLiteral("CH");
+    ch.Lines = QStringList{QStringLiteral("About=关于"), QStringLiteral("Config=设置"), QStringLiteral("Exit=退出"),
+                           QStringLiteral("GAMING MOUSE DRIVER=游戏鼠标驱动"),
+                           QStringLiteral("GAMING MOUSE MONITOR=游戏鼠标监视器")};
+    TkwLangEntry us;
+    us.ID = QStringLiteral("US");
+    for (const QString &s : sources)
+        us.Lines.append(s + QLatin1Char('=') + s);
+    data.Resources = {ch, us};
+    return kwWriteLangStream(data).value_or(QByteArray());
+}
+
+// ---- THKT75MONMAIN -----------------------------------------------------------
+
+THKT75MONMAIN::THKT75MONMAIN(TDM &ADM, TMonitorSetup ASetup, QWidget *AOwner)
+    : QWidget(AOwner, Qt::FramelessWindowHint), DMRef(ADM), FSetup(std::move(ASetup)),
+      FWindow(QString::fromLatin1(MONITOR_WINDOW_CLASS), FSetup.RuntimeRoot)
+{
+    setObjectName(QStringLiteral("HKT75MONMAIN"));
+    resize(504, 400);
+    FStore = FSetup.Store ? FSetup.Store : UserValueStore();
+    FMic = FSetup.Mic ? std::move(FSetup.Mic) : std::make_unique<SystemMicMute>();
+
+    ShowPlatformMessage = [this](const QString &AText) {
+        QMessageBox::warning(nullptr, QGuiApplication::applicationDisplayName(), AText);
+    };
+
+    kwLanguage1 = new TkwLanguage(this, FSetup.ProgramFolder);
+    kwLanguage1->LoadResourcesBin(MonitorEmbeddedLanguages());
+
+    MyPopupMenu = new QMenu(this);
+    Config1 = MyPopupMenu->addAction(QStringLiteral("Config"));
+    About1 = MyPopupMenu->addAction(QStringLiteral("About"));
+    About1->setVisible(false);
+    Exit1 = MyPopupMenu->addAction(QStringLiteral("Exit"));
+    // Menu captions are set from their fixed sources by ApplyLanguage only.
+    MyPopupMenu->setProperty("kwNoTranslate", true);
+    connect(Config1, &QAction::triggered, this, [this] { Config1Click(Config1); });
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
+
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setIcon(FallbackTrayIcon());
+    TrayIcon1->setContextMenu(MyPopupMenu);
+    // Trigger is one left click; a double click also starts with one, so it
+    // runs the action once, as the platform tray icon's click event does.
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            TrayIconDblClick(TrayIcon1);
+    });
+
+    kwHIDData1 = std::make_unique<TkwHIDData>(nullptr, FSetup.Hid);
+    kwHIDData1->FastOnData = false;
+    kwHIDData1->OnData = [this](const QString &id, const QString &path, std::uint8_t reportId, const void *data,
+                                std::uint16_t size) { kwHIDData1Data(id, path, reportId, data, size); };
+
+    TimerDeviceArrial = new QTimer(this);
+    TimerDeviceArrial->setSingleShot(true);
+    TimerDeviceArrial->setInterval(FSetup.DeviceArrivalIntervalMs);
+    connect(TimerDeviceArrial, &QTimer::timeout, this, [this] { TimerDeviceArrialTimer(TimerDeviceArrial); });
+
+    kwHIDEvent1 = std::make_unique<TkwHIDEvent>(nullptr, FSetup.Hid);
+    kwHIDEvent1->OnDeviceArrival = [this](QObject *Sender) { kwHIDEvent1DeviceArrival(Sender); };
+
+    FWindow.SetHandler([this](std::uint32_t Msg, std::int64_t WParam, std::int64_t LParam) {
+        return WndProc(Msg, WParam, LParam);
+    });
+
+    FormCreate(this);
+    TrayIcon1->setVisible(true);
+}
+
+THKT75MONMAIN::~THKT75MONMAIN()
+{
+    FormDestroy(this);
+}
+
+bool THKT75MONMAIN::RegisterWindow()
+{
+    return FWindow.Register();
+}
+
+void THKT75MONMAIN::FormCreate(QObject *)
+{
+    SetupMonitor();
+}
+
+void THKT75MONMAIN::FormDestroy(QObject *)
+{
+    // StopDeviceReading: no reader may outlive the window it reports to.
+    if (kwHIDData1)
+        kwHIDData1->HidStopRead();
+}
+
+void THKT75MONMAIN::SetupMonitor()
+{
+    LoadTrayIcon();
+    LoadIncludeHidDeviceList();
+    ApplyLanguage();
+    // The sound-server connection is made at the first toggle, and again
+    // after any failure, so a microphone or server that comes later is used.
+}
+
+void THKT75MONMAIN::LoadTrayIcon()
+{
+    const QString folder = FSetup.ProgramFolder.isEmpty() ? ProgramFolder() : FSetup.ProgramFolder;
+    const QString path = QDir(folder).filePath(QStringLiteral("images/0409/icons/logo.ico"));
+    if (!QFileInfo::exists(path))
+        return;
+    const QIcon icon(path);
+    if (!icon.isNull() && !icon.availableSizes().isEmpty())
+        TrayIcon1->setIcon(icon);
+}
+
+void THKT75MONMAIN::LoadIncludeHidDeviceList()
+{
+    FIncludeHidDeviceList.clear();
+    const QString folder = FSetup.ProgramFolder.isEmpty() ? ProgramFolder() : FSetup.ProgramFolder;
+    const IniFile ini(QDir(folder).filePath(QStringLiteral("config.ini")));
+    for (int n = 1; n <= 101; ++n) {
+        const QString value =
+            ini.ReadString(QStringLiteral("IncludeHIDDeviceList"), QStringLiteral("id%1").arg(n), QString());
+        if (value.isEmpty())
+            break;
+        FIncludeHidDeviceList.append(value);
+    }
+}
+
+void THKT75MONMAIN::ApplyLanguage()
+{
+    const int shown = kwLanguage1->GetLanguageIndexByShortID(kwLanguage1->Lang());
+    const int stored = DMRef.FAllProfileSettingInfo.CurrentLanguage;
+    if (shown != stored)
+        kwLanguage1->SetLang(kwLanguage1->GetLanguageShortIDByIndex(stored));
+    // Always from the fixed sources, never from what is shown now.
+    TrayIcon1->setToolTip(Translate(QString::fromLatin1(DRIVER_TITLE)));
+    QGuiApplication::setApplicationDisplayName(Translate(QString::fromLatin1(MONITOR_APP_TITLE)));
+    Config1->setText(Translate(QStringLiteral("Config")));
+    About1->setText(Translate(QStringLiteral("About")));
+    Exit1->setText(Translate(QStringLiteral("Exit")));
+}
+
+WindowHandle THKT75MONMAIN::FindConfigWindowHandle() const
+{
+    return FindConfigWindow(FSetup.RuntimeRoot);
+}
+
+void THKT75MONMAIN::ShowOrStartConfig()
+{
+    ShowOrStartConfigProgram(FSetup.RuntimeRoot, FSetup.ProgramFolder);
+}
+
+void THKT75MONMAIN::TrayIconDblClick(QObject *)
+{
+    ShowOrStartConfig();
+}
+
+void THKT75MONMAIN::Config1Click(QObject *)
+{
+    ShowOrStartConfig();
+}
+
+void THKT75MONMAIN::Exit1Click(QObject *)
+{
+    // The post is in the configuration program's socket when this returns,
+    // so it survives the monitor's end.
+    PostWindowMessage(FindConfigWindowHandle(), WM_EXIT_PROGRAM, 0, 0);
+    QCoreApplication::quit();
+}
+
+void THKT75MONMAIN::kwHIDEvent1DeviceArrival(QObject *)
+{
+    // Arrivals closer together than the interval lead to one restart.
+    TimerDeviceArrial->stop();
+    TimerDeviceArrial->start();
+}
+
+void THKT75MONMAIN::TimerDeviceArrialTimer(QObject *)
+{
+    TimerDeviceArrial->stop();
+    RestartDeviceReading();
+}
+
+void THKT75MONMAIN::RestartDeviceReading()
+{
+    kwHIDData1->HidStopRead();
+    ProcessMessageAndSleep50ms();
+    kwHIDData1->HidFindAndReadDevice(HIDUsageAndPage, QStringLiteral("*"));
+}
+
+void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_t ReportID, const void *Data,
+                                   std::uint16_t Size)
+{
+    const TMonitorReportAction action = DecodeMonitorReport(ReportID, static_cast<const std::uint8_t *>(Data), Size);
+    switch (action.Target) {
+    case TMonitorReportAction::TTarget::None:
+        return;
+    case TMonitorReportAction::TTarget::Self:
+        if (ReportID == 7)
+            qDebug("KeyIndex = %lld postmessage record!", static_cast<long long>(action.WParam));
+        PostToSelf(action.Msg, action.WParam, action.LParam);
+        return;
+    case TMonitorReportAction::TTarget::Config:
+        // Lost when the configuration program is not running.
+        PostWindowMessage(FindConfigWindowHandle(), action.Msg, action.WParam, action.LParam);
+        return;
+    }
+}
+
+void THKT75MONMAIN::PostToSelf(std::uint32_t Msg, std::int64_t WParam, std::int64_t LParam)
+{
+    QMetaObject::invokeMethod(this, [this, Msg, WParam, LParam] { WndProc(Msg, WParam, LParam); },
+                              Qt::QueuedConnection);
+}
+
+std::int64_t THKT75MONMAIN::WndProc(std::uint32_t Msg, std::int64_t WParam, std::int64_t LParam)
+{
+    switch (Msg) {
+    case WM_PROFILE_CHANGED:
+        WMProfileChanged(WParam, LParam);
+        break;
+    case WM_LANGUAGE_CHANGED:
+        WMLanguageChanged(WParam, LParam);
+        break;
+    case WM_DEVICE_KEY:
+        WMDeviceKey(WParam, LParam);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void THKT75MONMAIN::WMDeviceKey(std::int64_t WParam, std::int64_t LParam)
+{
+    const WindowHandle config = FindConfigWindowHandle();
+    if (WParam >= kProfileKeyBase && WParam < kProfileKeyBase + kProfileCount) {
+        const int p = static_cast<int>(WParam - kProfileKeyBase);
+        WriteProfileID(p);
+        // The monitor follows the mouse's profile itself, so its "MAIL"
+        // buttons are right even while the configuration program is not
+        // running; when it runs, its WM_PROFILE_CHANGED answer confirms this.
+        DMRef.LoadProfileInfoFromRegistry(p);
+        DMRef.SwitchToProfile(p);
+        // Sent: the configuration program's WM_PROFILE_CHANGED is handled
+        // inside this wait. Bounded, so a hung program cannot freeze us.
+        SendWindowMessage(config, WM_SWITCH_PROFILE, p, 0);
+        return;
+    }
+    if (WParam >= 0 && WParam < kButtonCount) {
+        const TBUTTONFUNCINFO &button = DMRef.FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[WParam];
+        HandleButtonFunction(static_cast<std::uint8_t>(WParam), button.FunctionIndex,
+                             static_cast<std::uint8_t>(LParam));
+    }
+}
+
+void THKT75MONMAIN::HandleButtonFunction(std::uint8_t, std::uint16_t FunctionIndex, std::uint8_t)
+{
+    if (FunctionIndex == kMailFunctionRow)
+        MicrophoneMute();
+}
+
+void THKT75MONMAIN::WMProfileChanged(std::int64_t, std::int64_t LParam)
+{
+    DMRef.LoadProfileGroupSettingInfoFromRegistry();
+    DMRef.LoadAllProfileInfoFromRegistry();
+    DMRef.LoadCurrentProfileInfoFromRegistry();
+    // The reload above makes the profile-group record's profile current (the
+    // first one with the factory record); the profile the configuration
+    // program switched to is the one whose buttons count.
+    if (LParam >= 0 && LParam < kProfileCount) {
+        const int p = static_cast<int>(LParam);
+        DMRef.LoadProfileInfoFromRegistry(p);
+        DMRef.SwitchToProfile(p);
+    }
+    WriteProfileID(static_cast<std::int32_t>(LParam));
+}
+
+void THKT75MONMAIN::WMLanguageChanged(std::int64_t, std::int64_t)
+{
+    DMRef.LoadAllProfileInfoFromRegistry();
+    ApplyLanguage();
+}
+
+bool THKT75MONMAIN::WriteProfileID(std::int32_t Value)
+{
+    const QString key = DMRef.FOptionsFromConfigFile.ProfileRegFolder;
+    if (!FStore->OpenKey(key, false))
+        return false;
+    QByteArray bytes(4, '\0');
+    const auto v = static_cast<std::uint32_t>(Value);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return FStore->WriteValue(key, QStringLiteral("ProfileID"), bytes);
+}
+
+void THKT75MONMAIN::MicrophoneMute()
+{
+    const MicMuteState state = FMic->GetMute();
+    if (state.status == MicStatus::Ok) {
+        const MicStatus set = FMic->SetMute(!state.muted);
+        if (FMic->ShowsErrors()) {
+            if (set == MicStatus::NoMuteControl)
+                ShowPlatformMessage(QStringLiteral("GetLineInfo Error"));
+            else if (set == MicStatus::ValueFailed)
+                ShowPlatformMessage(QStringLiteral("SetControlDetails Error"));
+        }
+        return;
+    }
+    // A state that could not be read is never inverted: nothing changes.
+    // The sound-server road says nothing; the mixer road tells the user.
+    if (!FMic->ShowsErrors())
+        return;
+    if (state.status == MicStatus::NoMuteControl) {
+        // Once for the read and once for the set, which fails at the same step.
+        ShowPlatformMessage(QStringLiteral("GetLineInfo Error"));
+        ShowPlatformMessage(QStringLiteral("GetLineInfo Error"));
+    } else if (state.status == MicStatus::ValueFailed) {
+        ShowPlatformMessage(QStringLiteral("SetControlDetails Error"));
+    }
+}
