@@ -1,0 +1,198 @@
+#include "config/ui/ImageDataBaseUnit.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <memory>
+
+namespace hkt::skin {
+
+QString ProgramFolder()
+{
+    return hkt::platform::ProgramFolder();
+}
+
+namespace {
+
+// Spellings of `part` present in folder `cur` (ending in '/' or empty for the
+// current folder): the exact one first, then the others in code-point order.
+QStringList Spellings(const QString &cur, const QString &part)
+{
+    QStringList out;
+    if (QFileInfo::exists(cur + part))
+        out << part;
+    if (part == QLatin1String(".") || part == QLatin1String(".."))
+        return out;
+    const QDir dir(cur.isEmpty() ? QStringLiteral(".") : cur);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &e : entries) {
+        if (e != part && e.compare(part, Qt::CaseInsensitive) == 0)
+            out << e;
+    }
+    return out;
+}
+
+// Depth-first over the spellings, so "images/0409" is found below "Images"
+// when a lower-case "images" folder also exists but lacks "0409".
+bool ResolveFrom(const QString &cur, const QStringList &parts, qsizetype i, QString &out)
+{
+    if (i == parts.size()) {
+        out = cur;
+        return true;
+    }
+    for (const QString &s : Spellings(cur, parts[i])) {
+        if (ResolveFrom(cur + s + QLatin1Char('/'), parts, i + 1, out))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString ResolvePath(const QString &APath)
+{
+    QString p = APath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.isEmpty())
+        return p;
+    const bool absolute = p.startsWith(QLatin1Char('/'));
+    const bool trailing = p.endsWith(QLatin1Char('/'));
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString root = absolute ? QStringLiteral("/") : QString();
+
+    QString cur;
+    if (!ResolveFrom(root, parts, 0, cur)) {
+        // Nothing exists under any spelling: resolve the longest existing
+        // prefix and keep the rest as spelt, so the result still names the
+        // intended place.
+        qsizetype n = parts.size();
+        QString prefix;
+        while (n > 0 && !ResolveFrom(root, parts.mid(0, n), 0, prefix))
+            --n;
+        cur = n > 0 ? prefix : root;
+        for (qsizetype i = n; i < parts.size(); ++i)
+            cur += parts[i] + QLatin1Char('/');
+    }
+    if (!trailing && cur.size() > 1)
+        cur.chop(1);
+    return cur;
+}
+
+QString SkinFolderForLanguage(const QString &AProgramFolder, const QString &ALanguageID)
+{
+    QString base = AProgramFolder;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    // Only a plain identifier may name a folder: an empty one would make the
+    // images folder itself the skin base, and separators or dots could leave it.
+    static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z_-]+$"));
+    if (plainId.match(ALanguageID).hasMatch()) {
+        const QString candidate = ResolvePath(base + QStringLiteral("images/") + ALanguageID);
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return ResolvePath(base + QStringLiteral("images/0409"));
+}
+
+} // namespace hkt::skin
+
+TImageDataBase::TImageDataBase() : FBasePath(hkt::skin::ProgramFolder()) {}
+
+TImageDataBase::TImageDataBase(const QString &APath)
+{
+    SetImageBasePath(APath);
+}
+
+void TImageDataBase::SetImageBasePath(const QString &APath)
+{
+    // An empty base would make pictures relative to whatever the current
+    // folder happens to be; the program folder is the only sensible base.
+    QString p = APath.isEmpty() ? hkt::skin::ProgramFolder() : APath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    FBasePath = p;
+    FIMGDB.clear();
+}
+
+const TkwImageData *TImageDataBase::FindCachedImage(const QString &AName) const
+{
+    for (const TkwImageData &e : FIMGDB) {
+        if (e.ImageName == AName)
+            return &e;
+    }
+    return nullptr;
+}
+
+QImage TImageDataBase::LoadAndCache(const QString &AName, const QString &APath)
+{
+    const QString path = hkt::skin::ResolvePath(APath);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    // A file that does not decode is treated like a missing one: a broken
+    // skin file must not stop a window from being built.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QImage img = reader.read();
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0)
+        return {};
+    FIMGDB.push_back(TkwImageData{AName, path, img});
+    return img;
+}
+
+bool TImageDataBase::AssignIMAGE(QImage &ATargetImage, const QString &AImageName, const QString &AImageSubPath,
+                                 const QString &AImagePath)
+{
+    if (AImageName == QLatin1String("EMPTY")) {
+        ATargetImage = QImage();
+        return true;
+    }
+    if (const TkwImageData *hit = FindCachedImage(AImageName)) {
+        ATargetImage = hit->Image;
+        return true;
+    }
+    if (AImageName.isEmpty())
+        return false;
+    QString path;
+    if (!AImagePath.isEmpty()) {
+        path = AImagePath + AImageName;
+    } else {
+        path = FBasePath;
+        if (!AImageSubPath.isEmpty())
+            path += AImageSubPath + QLatin1Char('/');
+        path += AImageName;
+    }
+    QImage img = LoadAndCache(AImageName, path);
+    if (img.isNull())
+        return false;
+    ATargetImage = img;
+    return true;
+}
+
+QImage TImageDataBase::IMAGE(const QString &AImageName, const QString &AImagePath)
+{
+    if (const TkwImageData *hit = FindCachedImage(AImageName))
+        return hit->Image;
+    if (AImageName.isEmpty())
+        return {};
+    const QString path = (AImagePath.isEmpty() ? FBasePath : AImagePath) + AImageName;
+    return LoadAndCache(AImageName, path);
+}
+
+TImageDataBase &GlobalImageDataBase()
+{
+    static const std::unique_ptr<TImageDataBase> instance = [] {
+        auto db = std::make_unique<TImageDataBase>();
+        db->SetImageBasePath(hkt::skin::ProgramFolder() + QStringLiteral("Images/0409"));
+        return db;
+    }();
+    return *instance;
+}
