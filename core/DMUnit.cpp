@@ -23,14 +23,22 @@ constexpr char MACRO_DATABASE_FILE_NAME[] = "MacroSet.MSDB";
 constexpr char PROFILES_NOT_IN_MOUSE_VALUE_NAME[] = "ProfilesNotYetInTheMouse";
 constexpr char MOUSE_HOLDS_VALUE_NAME[] = "LevelsAndRatesInTheMouse";
 
-// One profile's entry of the stored record of what the mouse holds.
+// One profile's entry of the stored record of what the mouse holds: the
+// level and rate (0xFF / 0: not known), stamped with the level and rate of
+// the profile store it was saved with.
 struct TMouseHoldsEntry {
     uint8_t Level; // 0..4, 0xFF not known
     uint8_t Reserved;
     uint16_t Rate; // Hz, 0 not known
+    uint8_t StoredLevel;
+    uint8_t Reserved2;
+    uint16_t StoredRate;
 };
-static_assert(sizeof(TMouseHoldsEntry) == 4);
+static_assert(sizeof(TMouseHoldsEntry) == 8);
+static_assert(offsetof(TMouseHoldsEntry, StoredLevel) == 4);
 constexpr int kMouseHoldsSize = PROFILE_COUNT * int(sizeof(TMouseHoldsEntry));
+// The entry of a profile whose values are not known.
+constexpr TMouseHoldsEntry kUnknownEntry{0xFF, 0, 0, 0xFF, 0, 0};
 
 bool IsPollingRate(int rate)
 {
@@ -122,7 +130,7 @@ TDM::TDM(TDMRoots roots, QObject *parent)
       kwProfileGame2(FRoots.ValueStore), kwProfileGame3(FRoots.ValueStore), kwProfileGame4(FRoots.ValueStore),
       kwProfileGame5(FRoots.ValueStore), kwProfileSettingGroup(FRoots.ValueStore),
       kwProfileDefaultGame(FRoots.ValueStore), kwProfileTest(FRoots.ValueStore),
-      kwProfileRecordMacroInfo(FRoots.ValueStore)
+      kwProfileRecordMacroInfo(FRoots.ValueStore), FMouseHoldsStore(FRoots.ValueStore)
 {
     // The design-time settings: only the defaults callbacks are bound.
     kwProfileGame1.OnRestoreToDefault = [this](QByteArray &s) { kwProfileGame1RestoreToDefault(s); };
@@ -562,23 +570,30 @@ void TDM::SaveBackToCurrentProfileInfo()
 bool TDM::SaveCurrentProfileInfoToRegistry()
 {
     SaveBackToCurrentProfileInfo();
-    return CurrentStore().SaveStreamToRegistry() && SaveMouseHoldsOf(FProfileIndex);
+    // The entry first: should the program die between the two, its stamp no
+    // longer matches the stored profile and the mouse's values stand.
+    const bool entry = SaveMouseHoldsOf(FProfileIndex);
+    return CurrentStore().SaveStreamToRegistry() && entry;
 }
 
-bool TDM::SaveStoreToFile(TkwProfile &store)
+bool TDM::SaveStoreToFile(int AProfileIndex)
 {
+    TkwProfile &store = *FProfileGroup[std::size_t(AProfileIndex)];
     if (store.FilePath().isEmpty()) {
         // Its folder did not exist at start-up: the profile lives in the value
         // store only. Nothing was asked of the disk, so nothing failed.
         qWarning("hkt75: profile %s has no folder; its file is not written", qUtf8Printable(store.FileName()));
         return true;
     }
-    return store.SaveStreamToFile();
+    // A profile kept in a file is loaded from it: its entry goes first, as
+    // for the registry.
+    const bool entry = SaveMouseHoldsOf(AProfileIndex);
+    return store.SaveStreamToFile() && entry;
 }
 
 bool TDM::SaveCurrentProfileInfoToFile()
 {
-    return SaveStoreToFile(CurrentStore());
+    return SaveStoreToFile(FProfileIndex);
 }
 
 bool TDM::SaveCurrentProfileInfoToFile(const QString &AFile)
@@ -598,16 +613,16 @@ bool TDM::SaveProfileInfoToRegistry(int AProfileIndex)
 {
     if (!IsProfileIndexInRange(AProfileIndex))
         return false;
-    return FProfileGroup[std::size_t(AProfileIndex)]->SaveStreamToRegistry() && SaveMouseHoldsOf(AProfileIndex);
+    const bool entry = SaveMouseHoldsOf(AProfileIndex);
+    return FProfileGroup[std::size_t(AProfileIndex)]->SaveStreamToRegistry() && entry;
 }
 
 bool TDM::SaveBackAllProfileInfo()
 {
-    bool ok = true;
-    std::array<bool, PROFILE_COUNT> saved{};
+    bool ok = SaveMouseHolds({true, true, true, true, true});
     for (int p = 0; p < PROFILE_COUNT; ++p)
-        ok = (saved[std::size_t(p)] = FProfileGroup[std::size_t(p)]->SaveStreamToRegistry()) && ok;
-    return SaveMouseHolds(saved) && ok;
+        ok = FProfileGroup[std::size_t(p)]->SaveStreamToRegistry() && ok;
+    return ok;
 }
 
 bool TDM::SaveBackAllProfileInfoToRegistry()
@@ -617,9 +632,10 @@ bool TDM::SaveBackAllProfileInfoToRegistry()
 
 bool TDM::SaveBackAllProfileInfoToFile()
 {
-    bool ok = true;
+    // All entries in one write before the files.
+    bool ok = SaveMouseHolds({true, true, true, true, true});
     for (int p = 0; p < PROFILE_COUNT; ++p)
-        ok = SaveStoreToFile(*FProfileGroup[std::size_t(p)]) && ok;
+        ok = SaveStoreToFile(p) && ok;
     return ok;
 }
 
@@ -807,12 +823,10 @@ bool TDM::SaveProfileChangedMarks()
 
 // ------------------------------------------------ what the mouse holds
 
-TDM::TMouseHolds TDM::PCLevelAndRate(int AProfileIndex) const
+TDM::TMouseHolds TDM::StoreLevelAndRate(int AProfileIndex) const
 {
     // Only the two fields: copying whole profiles (120 KiB each) for every
     // question would cost APPLY more than its transfers.
-    if (AProfileIndex == FProfileIndex)
-        return {FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex, int(FCurrentProfileInfo.ConfigInfo.ReportRate)};
     const QByteArray &image = FProfileGroup[std::size_t(AProfileIndex)]->Image();
     constexpr std::size_t config = offsetof(TMouseProfileInfo, ConfigInfo);
     constexpr std::size_t level = config + offsetof(TMOUSECONFIGINFO, CurrentCPIIndex);
@@ -831,45 +845,84 @@ TDM::TMouseHolds TDM::PCLevelAndRate(int AProfileIndex) const
     return pc;
 }
 
+TDM::TMouseHolds TDM::PCLevelAndRate(int AProfileIndex) const
+{
+    if (AProfileIndex == FProfileIndex)
+        return {FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex, int(FCurrentProfileInfo.ConfigInfo.ReportRate)};
+    return StoreLevelAndRate(AProfileIndex);
+}
+
+namespace {
+
+TMouseHoldsEntry EntryAt(const QByteArray &image, int p)
+{
+    TMouseHoldsEntry e = kUnknownEntry;
+    if (image.size() == kMouseHoldsSize)
+        std::memcpy(&e, image.constData() + p * int(sizeof e), sizeof e);
+    return e;
+}
+
+bool IsLevel(int level)
+{
+    return level >= 0 && level < CPI_LEVELS_IN_USE;
+}
+
+} // namespace
+
 void TDM::LoadMouseHolds()
 {
-    hkt::platform::ValueStore &store = *FRoots.ValueStore;
-    QByteArray image;
-    const ReadStatus status =
-        store.ReadValue(FOptionsFromConfigFile.ProfileRegFolder, QLatin1String(MOUSE_HOLDS_VALUE_NAME), image);
-    if (status == ReadStatus::Ok && image.size() == kMouseHoldsSize) {
-        for (int p = 0; p < PROFILE_COUNT; ++p) {
-            TMouseHoldsEntry e;
-            std::memcpy(&e, image.constData() + p * int(sizeof e), sizeof e);
-            TMouseHolds &h = FMouseHolds[std::size_t(p)];
-            h.Level = e.Level < CPI_LEVELS_IN_USE ? int(e.Level) : -1;
-            h.Rate = IsPollingRate(e.Rate) ? int(e.Rate) : 0;
+    // Until the record says otherwise, each profile's values as loaded: what
+    // the window cannot know follows the mouse at the next read.
+    for (int p = 0; p < PROFILE_COUNT; ++p)
+        FMouseHolds[std::size_t(p)] = StoreLevelAndRate(p);
+
+    TkwProfile &record = FMouseHoldsStore;
+    record.SetRootKey(HKEY_CURRENT_USER);
+    record.SetKeyPath(FOptionsFromConfigFile.ProfileRegFolder);
+    record.SetFileName(QLatin1String(MOUSE_HOLDS_VALUE_NAME));
+    if (!record.LoadStreamFromRegistry()) {
+        if (record.LastLoadStatus() != ReadStatus::Missing) {
+            qWarning("hkt75: the record of what the mouse holds is unreadable; the mouse's values stand");
+            record.KeepStoredValueBeforeSave();
         }
-        FMouseHoldsStored = FMouseHolds;
-        FMouseHoldsStoredValid = true;
+        record.ReplaceImage({});
         return;
     }
-    if (status != ReadStatus::Missing)
-        qWarning("hkt75: the record of what the mouse holds is unreadable; it is made anew");
-    // None yet (a store of an earlier version, or a first start): what the
-    // PC stored is taken as what the mouse holds, except for the profiles
-    // marked as not yet in the mouse, whose values stay owed to it.
-    auto profile = std::make_unique<TMouseProfileInfo>();
-    for (int p = 0; p < PROFILE_COUNT; ++p) {
-        TMouseHolds &h = FMouseHolds[std::size_t(p)];
-        h = TMouseHolds{};
-        if (FProfileChanged[std::size_t(p)])
-            continue;
-        ReadRecord(*FProfileGroup[std::size_t(p)], *profile);
-        const TMOUSECONFIGINFO &cfg = profile->ConfigInfo;
-        if (cfg.CurrentCPIIndex >= 0 && cfg.CurrentCPIIndex < CPI_LEVELS_IN_USE)
-            h.Level = cfg.CurrentCPIIndex;
-        if (IsPollingRate(cfg.ReportRate))
-            h.Rate = cfg.ReportRate;
+    if (record.Size() != kMouseHoldsSize) {
+        // Cut short, or the unstamped record of an earlier version: nothing
+        // in it can be matched to the stored profiles.
+        qWarning("hkt75: the record of what the mouse holds has %lld bytes, not %d; the mouse's values stand",
+                 static_cast<long long>(record.Size()), kMouseHoldsSize);
+        record.KeepStoredValueBeforeSave();
+        record.ReplaceImage({});
+        return;
     }
-    // Stored with the first save of the profiles, which it describes.
-    FMouseHoldsStored = FMouseHolds;
-    FMouseHoldsStoredValid = false;
+    bool repaired = false;
+    QByteArray image = record.Image();
+    for (int p = 0; p < PROFILE_COUNT; ++p) {
+        const TMouseHoldsEntry e = EntryAt(image, p);
+        if (std::memcmp(&e, &kUnknownEntry, sizeof e) == 0)
+            continue;
+        const bool valid = IsLevel(e.Level) && IsPollingRate(e.Rate) && e.Reserved == 0 && e.Reserved2 == 0;
+        const TMouseHolds stored = StoreLevelAndRate(p);
+        if (valid && stored == TMouseHolds{e.StoredLevel, e.StoredRate}) {
+            FMouseHolds[std::size_t(p)] = {e.Level, e.Rate};
+            continue;
+        }
+        if (!valid) {
+            qWarning("hkt75: the record of what the mouse holds names no level or rate for profile %d; the "
+                     "mouse's values stand",
+                     p + 1);
+            repaired = true;
+        }
+        // A valid entry of another version of the profile (the program ended
+        // between the two saves) is merely stale.
+        std::memcpy(image.data() + p * int(sizeof e), &kUnknownEntry, sizeof e);
+    }
+    if (repaired)
+        record.KeepStoredValueBeforeSave();
+    // As stored, less what no longer counts: the next save keeps the rest.
+    record.ReplaceImage(repaired ? QByteArray() : image);
 }
 
 const TDM::TMouseHolds &TDM::MouseHolds(int AProfileIndex) const
@@ -880,14 +933,14 @@ const TDM::TMouseHolds &TDM::MouseHolds(int AProfileIndex) const
 
 void TDM::NoteMouseHoldsLevel(int AProfileIndex, int ALevel)
 {
-    if (!IsProfileIndexInRange(AProfileIndex) || ALevel < 0 || ALevel >= CPI_LEVELS_IN_USE)
+    if (!IsProfileIndexInRange(AProfileIndex) || (!IsLevel(ALevel) && ALevel != kHoldsNothing))
         return;
     FMouseHolds[std::size_t(AProfileIndex)].Level = ALevel;
 }
 
 void TDM::NoteMouseHoldsRate(int AProfileIndex, int ARate)
 {
-    if (!IsProfileIndexInRange(AProfileIndex) || !IsPollingRate(ARate))
+    if (!IsProfileIndexInRange(AProfileIndex) || (!IsPollingRate(ARate) && ARate != kHoldsNothing))
         return;
     FMouseHolds[std::size_t(AProfileIndex)].Rate = ARate;
 }
@@ -916,25 +969,34 @@ bool TDM::SaveMouseHoldsOf(int AProfileIndex)
 
 bool TDM::SaveMouseHolds(const std::array<bool, PROFILE_COUNT> &which)
 {
-    std::array<TMouseHolds, PROFILE_COUNT> next = FMouseHoldsStored;
-    for (int p = 0; p < PROFILE_COUNT; ++p)
-        if (which[std::size_t(p)])
-            next[std::size_t(p)] = FMouseHolds[std::size_t(p)];
-    if (FMouseHoldsStoredValid && next == FMouseHoldsStored)
-        return true;
+    TkwProfile &record = FMouseHoldsStore;
+    const QByteArray stored = record.Image();
     QByteArray image(kMouseHoldsSize, '\0');
     for (int p = 0; p < PROFILE_COUNT; ++p) {
-        const TMouseHolds &h = next[std::size_t(p)];
-        const TMouseHoldsEntry e{h.Level >= 0 ? uint8_t(h.Level) : uint8_t(0xFF), 0, uint16_t(h.Rate)};
+        TMouseHoldsEntry e = EntryAt(stored, p);
+        if (which[std::size_t(p)]) {
+            // The store image is what its save writes (the current profile's
+            // saves copy the working copy into it first). A value that is not
+            // known, or that the mouse holds nothing usable of, is stored as
+            // not known: the next start then follows the mouse, whose next
+            // read tells again.
+            const TMouseHolds &h = FMouseHolds[std::size_t(p)];
+            const TMouseHolds pc = StoreLevelAndRate(p);
+            const bool known = IsLevel(h.Level) && IsPollingRate(h.Rate) && IsLevel(pc.Level) &&
+                               IsPollingRate(pc.Rate);
+            e = known ? TMouseHoldsEntry{uint8_t(h.Level), 0, uint16_t(h.Rate), uint8_t(pc.Level), 0,
+                                         uint16_t(pc.Rate)}
+                      : kUnknownEntry;
+        }
         std::memcpy(image.data() + p * int(sizeof e), &e, sizeof e);
     }
-    hkt::platform::ValueStore &store = *FRoots.ValueStore;
-    const QString key = FOptionsFromConfigFile.ProfileRegFolder;
-    if (store.OpenKey(key, true) && store.WriteValue(key, QLatin1String(MOUSE_HOLDS_VALUE_NAME), image)) {
-        FMouseHoldsStored = next;
-        FMouseHoldsStoredValid = true;
+    if (image == stored)
         return true;
-    }
+    record.ReplaceImage(image);
+    if (record.SaveStreamToRegistry())
+        return true;
+    // Not stored: the next save tries again from what is stored.
+    record.ReplaceImage(stored);
     qWarning("hkt75: cannot save the record of what the mouse holds");
     return false;
 }

@@ -160,31 +160,45 @@ public:
     // ---- what the mouse holds of what it also changes by itself
     // Each profile's DPI level and polling rate can change on the mouse at
     // any time, with or without a program listening. The module keeps, per
-    // profile, the level and rate (Hz) the mouse is known to hold: the last
-    // value read from it, written into it, or reported by it. A value of the
-    // PC's that differs from it was edited in the window since and is owed to
-    // the mouse; one that equals it follows the mouse.
-    // Kept in the value store beside the changed marks. A profile's entry is
-    // stored only together with that profile's store (each save of a profile
-    // store to the registry stores its entry), so the stored entry always
-    // describes the stored profile: an entry newer than its profile would make
-    // a value the mouse changed look like an edit of the PC's.
+    // profile, the level and rate (Hz) the PC's values are judged against:
+    // what the mouse was last known to hold (read from it, written into it or
+    // reported by it). A value of the PC's that differs from it was edited in
+    // the window since and is owed to the mouse; one that equals it follows
+    // the mouse at the next read. Where the mouse's value is not known (no
+    // record, a stale or unreadable one, an entry it could not fill), the
+    // PC's value as loaded stands in for it: nothing was edited since, so the
+    // mouse's value stands, while an edit the window makes before the next
+    // read is still owed. A value read from the mouse that is no level or
+    // rate it can hold (erased memory reads 0xFF) is kHoldsNothing: the
+    // mouse holds nothing usable there, so the PC's value is owed.
+    //
+    // Kept in the value store beside the changed marks, each entry stamped
+    // with the level and rate of the profile store it describes. An entry is
+    // saved before its profile's store (every save of a profile store, to the
+    // registry or its file, saves its entry first), and at the next start it
+    // counts only when its stamp matches the profile as loaded: a crash
+    // between the two saves, or a store written without its entry, leaves a
+    // mismatch, and the mouse's value stands.
+    static constexpr int kHoldsNothing = -2;
     struct TMouseHolds {
-        int Level = -1; // -1: not known
-        int Rate = 0;   // Hz; 0: not known
+        int Level = -1; // 0..4; -1 not known; kHoldsNothing
+        int Rate = 0;   // Hz; 0 not known; kHoldsNothing
         bool operator==(const TMouseHolds &) const = default;
     };
     const TMouseHolds &MouseHolds(int AProfileIndex) const;
+    // A level 0..4 or a rate in Hz the mouse holds, or kHoldsNothing; other
+    // values are ignored.
     void NoteMouseHoldsLevel(int AProfileIndex, int ALevel);
     void NoteMouseHoldsRate(int AProfileIndex, int ARate);
     // Whether the PC's level / rate of the profile (the working copy for the
     // current profile) is owed to the mouse: it differs from what the mouse
-    // is known to hold, or that is not known.
+    // is known to hold.
     bool IsLevelOwedToMouse(int AProfileIndex) const;
     bool IsRateOwedToMouse(int AProfileIndex) const;
-    // Stores the entries of the profiles `which` marks, whose stored profiles
-    // are as in memory (at start-up before any edit; APPLY, after writing
-    // what it stored). False when the store refused.
+    // Stores the entries of the profiles `which` marks, stamped with their
+    // profile stores in memory; the other entries stay as stored. Callers
+    // save the stores themselves (the saves above do both, entry first).
+    // False when the store refused.
     bool SaveMouseHolds(const std::array<bool, PROFILE_COUNT> &which);
     // Distinct macro slots (0..29) of macro buttons over the five profiles, in
     // the order first met.
@@ -211,15 +225,16 @@ private:
     void SetGroupAndProfileIndex();
     void LoadProfileChangedMarks();
     void LoadMouseHolds();
-    // The PC's level and rate of a profile: the working copy's for the
-    // current one.
+    // The level and rate a profile's store image holds (0, 0 past a short
+    // image), and the PC's: the working copy's for the current profile.
+    TMouseHolds StoreLevelAndRate(int AProfileIndex) const;
     TMouseHolds PCLevelAndRate(int AProfileIndex) const;
     bool SaveMouseHoldsOf(int AProfileIndex);
     std::array<TMouseHolds, PROFILE_COUNT> FMouseHolds{};
-    // As stored; nothing is written while it would not change.
-    std::array<TMouseHolds, PROFILE_COUNT> FMouseHoldsStored{};
-    bool FMouseHoldsStoredValid = false;
-    bool SaveStoreToFile(TkwProfile &store);
+    // The record's value; its image is the record as stored (empty when
+    // nothing usable is), so nothing is written while it would not change.
+    TkwProfile FMouseHoldsStore;
+    bool SaveStoreToFile(int AProfileIndex);
 };
 
 // The data module of the running program; set by the program's entry when it

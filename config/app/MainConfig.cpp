@@ -622,7 +622,15 @@ void THKT75CFGMAIN::BtnMainConfigMouseUp(QObject *Sender)
 
 void THKT75CFGMAIN::RefreshPages()
 {
+    // Showing a profile is no edit of it: the pages' change handlers run as
+    // their controls take the profile's values (a rate radio checked), and
+    // a switch made on the mouse would otherwise have the close question
+    // ask about edits nobody made. Callers that do edit say so.
+    const bool settingsChanged = FState.SettingsChanged;
+    const bool rateChanged = FState.ReportRateChanged;
     kwCommandSetting1->SetData(&DMRef.FAllProfileSettingInfo, int(sizeof(DMRef.FAllProfileSettingInfo)));
+    FState.SettingsChanged = settingsChanged;
+    FState.ReportRateChanged = rateChanged;
 }
 
 // ---- dialogs ------------------------------------------------------------------
@@ -1102,7 +1110,11 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
         });
     }
     DMRef.NoteMouseHoldsRate(p, rate);
+    const bool changed = DMRef.FCurrentProfileInfo.ConfigInfo.ReportRate != rate;
     DMRef.FCurrentProfileInfo.ConfigInfo.ReportRate = std::uint16_t(rate);
-    // Checking the rate's radio keeps it in the profile and marks it.
-    FMouse->ShowReportRate();
+    // Kept in the profile's store as the level is; a change made on the
+    // mouse is no edit of the window's, so the close question does not ask.
+    if (changed)
+        DMRef.SaveBackToCurrentProfileInfo();
+    ShowLevelAndRate();
 }

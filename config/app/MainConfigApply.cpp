@@ -294,13 +294,32 @@ TApplyOutcome RunApply(TApplyContext &c)
     // the window since follows the mouse, so a change made on the mouse while
     // nobody listened (window closed, mouse plugged in late, monitor down) is
     // never written over. A profile that is not written is read all the same,
-    // so the window ends knowing what the mouse holds.
+    // so the window ends knowing what the mouse holds; should that read find
+    // a level or rate the mouse cannot hold (erased memory), the profile is
+    // written after all, since only the PC's values can repair it.
     for (int p = 0; p < PROFILE_COUNT; ++p) {
-        const bool write = dm.IsProfileChanged(p);
+        bool write = dm.IsProfileChanged(p);
         *profile = TMouseProfileInfo{};
         dm.ReadProfileInfo(*profile, p);
         TProfileDeviceImages images;
+        int level = -1;
+        int rate = 0;
+        std::uint32_t read = 0;
+        const auto readLevelAndRate = [&] {
+            level = -1;
+            rate = 0;
+            read = ReadMouseLevelAndRate(hid, p, level, rate);
+            if (read == 0 && FollowMouseLevelAndRate(dm, p, level, rate, *profile)) {
+                followed[size_t(p)] = true;
+                EncodeCPITable(*profile, images.CPI);
+                images.RateCode = GetReportRateCode(*profile);
+            }
+        };
         bool ok = true;
+        if (!write) {
+            readLevelAndRate();
+            write = read == 0 && LevelOrRateOwed(dm, p, *profile);
+        }
         if (write) {
             dev.Wait();
             macroArea.PlaceButtons(*profile);
@@ -309,19 +328,11 @@ TApplyOutcome RunApply(TApplyContext &c)
             dev.Pump();
             ok = log.Ok(WriteLEDConfig(hid, images.Light, LEDConfigAddress(p))) && ok;
             dev.Pump();
-        }
-        int level = -1;
-        int rate = 0;
-        const std::uint32_t read = ReadMouseLevelAndRate(hid, p, level, rate);
-        if (read == 0 && FollowMouseLevelAndRate(dm, p, level, rate, *profile)) {
-            followed[size_t(p)] = true;
-            EncodeCPITable(*profile, images.CPI);
-            images.RateCode = GetReportRateCode(*profile);
-        }
-        if (write) {
+            readLevelAndRate();
             using State = TDeviceWriteGuard::TMouseState;
             // A level or rate the mouse may hold otherwise is never written
-            // unread: the profile stays owed to the next run.
+            // unread: when the read is not answered the profile stays owed to
+            // the next run.
             if (!log.Ok(read)) {
                 ok = false;
             } else {
@@ -349,6 +360,8 @@ TApplyOutcome RunApply(TApplyContext &c)
         // APPLY writes it again.
         if (write && ok && !displaced[size_t(p)])
             dm.SetProfileChanged(p, false);
+        else if (write && !ok)
+            dm.SetProfileChanged(p, true);
         dev.Pump();
     }
 

@@ -172,6 +172,7 @@ void TMainConfigProfiles::BtnRestoreallClick()
         FHost.DataModule().RestoreAllProfileInfoToDefault();
         if (BtnProfile1Click(PROFILE_COUNT - 1))
             WriteCurrentCPITable(PROFILE_COUNT - 1);
+        FHost.State().SettingsChanged = true;
     });
 }
 
@@ -189,6 +190,7 @@ void TMainConfigProfiles::BtnLoadMouseUp()
         if (r == PROFILE_IMPORT_LOADED) {
             FHost.MacrosChanged(true);
             FHost.RefreshPages();
+            FHost.State().SettingsChanged = true;
         } else if (r == PROFILE_IMPORT_REFUSED) {
             FHost.Message(QString::fromLatin1(DIALOG_TITLE_WARNING), QString::fromLatin1(PROFILE_VERSION_INCORRECT_TEXT));
         } else if (r == PROFILE_IMPORT_UNREADABLE) {

@@ -10,23 +10,26 @@
 
 bool TMouseLevelsAndRates::Complete() const
 {
-    return std::none_of(Level.begin(), Level.end(), [](int l) { return l < 0; }) &&
+    return std::none_of(Level.begin(), Level.end(), [](int l) { return l == -1; }) &&
            std::none_of(Rate.begin(), Rate.end(), [](int r) { return r == 0; });
 }
 
 std::uint32_t ReadMouseLevelAndRate(TkwHIDData &AHID, int AProfile, int &ALevel, int &ARate)
 {
-    int level = 0;
-    if (const std::uint32_t r = ReadProfileCPIIndex(AHID, AProfile, level); r != 0)
+    if (AProfile < 0 || AProfile >= PROFILE_COUNT)
+        return 87; // ERROR_INVALID_PARAMETER, as the device routines answer
+    TDeviceCPITable table;
+    if (const std::uint32_t r = ReadCPITable(AHID, table, CPITableAddress(AProfile)); r != 0)
         return r;
     std::uint8_t code = 0;
     if (const std::uint32_t r = ReadDeviceMemory(AHID, &code, 1, ReportRateAddress(AProfile)); r != 0)
         return r;
+    // An answer is an answer: a byte that is no level or rate (erased memory
+    // reads 0xFF) says the mouse holds nothing usable there, which the PC's
+    // value repairs; it is no reason to leave the profile unwritten.
+    ALevel = table.CurrentCPIIndex < CPI_LEVELS_IN_USE ? int(table.CurrentCPIIndex) : TDM::kHoldsNothing;
     const int rate = ReportRateOfCode(code);
-    if (rate == 0)
-        return DEVICE_ERROR_INVALID_DATA;
-    ALevel = level;
-    ARate = rate;
+    ARate = rate != 0 ? rate : TDM::kHoldsNothing;
     return 0;
 }
 
@@ -65,21 +68,28 @@ bool FollowMouseLevelAndRate(TDM &ADM, int AProfile, int ALevel, int ARate, TMou
     const bool rateOwed = ADM.IsRateOwedToMouse(AProfile);
     TMOUSECONFIGINFO &cfg = AProfileInfo.ConfigInfo;
     bool changed = false;
-    if (ALevel >= 0) {
+    // kHoldsNothing is noted too: it owes the PC's value to the mouse.
+    if (ALevel >= 0 || ALevel == TDM::kHoldsNothing) {
         ADM.NoteMouseHoldsLevel(AProfile, ALevel);
-        if (!levelOwed && ALevel != cfg.CurrentCPIIndex && LevelPlayable(cfg, ALevel)) {
+        if (ALevel >= 0 && !levelOwed && ALevel != cfg.CurrentCPIIndex && LevelPlayable(cfg, ALevel)) {
             cfg.CurrentCPIIndex = ALevel;
             changed = true;
         }
     }
-    if (ARate != 0) {
+    if (ARate > 0 || ARate == TDM::kHoldsNothing) {
         ADM.NoteMouseHoldsRate(AProfile, ARate);
-        if (!rateOwed && ARate != int(cfg.ReportRate)) {
+        if (ARate > 0 && !rateOwed && ARate != int(cfg.ReportRate)) {
             cfg.ReportRate = std::uint16_t(ARate);
             changed = true;
         }
     }
     return changed;
+}
+
+bool LevelOrRateOwed(const TDM &ADM, int AProfile, const TMouseProfileInfo &AProfileInfo)
+{
+    const TDM::TMouseHolds &holds = ADM.MouseHolds(AProfile);
+    return AProfileInfo.ConfigInfo.CurrentCPIIndex != holds.Level || int(AProfileInfo.ConfigInfo.ReportRate) != holds.Rate;
 }
 
 std::array<bool, PROFILE_COUNT> FollowMouseLevelsAndRates(TDM &ADM, const TMouseLevelsAndRates &ARead)
@@ -88,7 +98,7 @@ std::array<bool, PROFILE_COUNT> FollowMouseLevelsAndRates(TDM &ADM, const TMouse
     auto profile = std::make_unique<TMouseProfileInfo>();
     for (int p = 0; p < PROFILE_COUNT; ++p) {
         const std::size_t i = std::size_t(p);
-        if (ARead.Level[i] < 0 && ARead.Rate[i] == 0)
+        if (ARead.Level[i] == -1 && ARead.Rate[i] == 0)
             continue;
         if (p == ADM.FProfileIndex) {
             // The working copy decides (it may hold an edit not yet copied

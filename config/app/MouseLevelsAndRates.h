@@ -16,15 +16,19 @@
 
 class TDM;
 
+// TDM::kHoldsNothing for a value the mouse answered with that is no level or
+// rate it can hold.
 struct TMouseLevelsAndRates {
     std::array<int, PROFILE_COUNT> Level{-1, -1, -1, -1, -1}; // -1: not read
     std::array<int, PROFILE_COUNT> Rate{};                    // Hz; 0: not read
+    // Every profile answered (whatever it holds).
     bool Complete() const;
 };
 
-// One profile's level and rate, read back to back. 0, or the first failing
-// read's code (then neither is set); a rate byte that is no rate code of the
-// mouse is refused as invalid data.
+// One profile's level and rate, read back to back. 0 when both reads were
+// answered, or the first failing read's code (then neither is set). A table
+// byte that is no level or a rate byte that is no rate code of the mouse
+// gives TDM::kHoldsNothing.
 std::uint32_t ReadMouseLevelAndRate(TkwHIDData &AHID, int AProfile, int &ALevel, int &ARate);
 
 // Every profile's, in one run of transfers. A failed read leaves that
@@ -41,3 +45,7 @@ std::array<bool, PROFILE_COUNT> FollowMouseLevelsAndRates(TDM &ADM, const TMouse
 // The same for one profile's record (a copy APPLY is about to write): true
 // when the record changed.
 bool FollowMouseLevelAndRate(TDM &ADM, int AProfile, int ALevel, int ARate, TMouseProfileInfo &AProfileInfo);
+
+// Whether the record's level or rate differs from what the mouse is known to
+// hold (or the mouse holds nothing usable there): then the mouse is owed it.
+bool LevelOrRateOwed(const TDM &ADM, int AProfile, const TMouseProfileInfo &AProfileInfo);

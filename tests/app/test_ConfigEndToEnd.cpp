@@ -97,8 +97,8 @@ TEST_F(ConfigEndToEnd, TheSessionsEndWithTheCloseQuestionOpenEndsAtOnceStoringNo
     QProcess &config = StartConfigOnFirstProfile();
     ASSERT_FALSE(HasFailure());
     // An unsaved edit (1000 Hz for the stored 500 Hz), so CANCEL asks.
-    const auto window = FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
-    ASSERT_TRUE(SendWindowMessage(window, WM_REPORT_RATE_CHANGED, 1, 0).has_value());
+    // (Chosen in the window: a rate the mouse reports is no edit.)
+    ASSERT_TRUE(ClickAt(MainWindow(), 722, 420)); // the 1000 Hz radio
     ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }));
     const QByteArray main = VisibleWindows().first();
     ASSERT_EQ(Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
@@ -147,8 +147,8 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
     const QString main = MainWindow();
     ASSERT_FALSE(main.isEmpty());
     // An unsaved edit (1000 Hz for the stored 500 Hz), so CANCEL asks.
-    const auto window = FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
-    ASSERT_TRUE(SendWindowMessage(window, WM_REPORT_RATE_CHANGED, 1, 0).has_value());
+    // (Chosen in the window: a rate the mouse reports is no edit.)
+    ASSERT_TRUE(ClickAt(MainWindow(), 722, 420)); // the 1000 Hz radio
     // The settings folder made a file: no store can write there, as root
     // neither.
     const QString folder =
@@ -219,8 +219,8 @@ TEST_F(ConfigEndToEnd, EscapeOnTheCloseQuestionKeepsTheWindowAndTheEdit)
     const QString main = MainWindow();
     ASSERT_FALSE(main.isEmpty());
     // An unsaved edit (1000 Hz for the stored 500 Hz), so CANCEL asks.
-    const auto window = FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
-    ASSERT_TRUE(SendWindowMessage(window, WM_REPORT_RATE_CHANGED, 1, 0).has_value());
+    // (Chosen in the window: a rate the mouse reports is no edit.)
+    ASSERT_TRUE(ClickAt(MainWindow(), 722, 420)); // the 1000 Hz radio
     const QRect text(123, 83, 284, 96); // the dialog's text
     const QPoint ok(177, 227);          // and its OK
 

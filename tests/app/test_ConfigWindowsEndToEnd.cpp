@@ -178,9 +178,9 @@ TEST_F(ConfigEndToEnd, ASignalDuringANormalExitLeavesExitCodeZero)
             // An unsaved edit, so CANCEL asks; ENTER answers OK. 1000 Hz,
             // then 125 Hz: never the 500 Hz the mouse itself holds, which
             // the window takes from the mouse as it starts.
-            const auto window = hkt::platform::FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
-            const int rateCode = round % 4 == 1 ? 1 : 8;
-            ASSERT_TRUE(hkt::platform::SendWindowMessage(window, WM_REPORT_RATE_CHANGED, rateCode, 0).has_value());
+            // Chosen in the window: a rate the mouse reports is no edit.
+            const int radioX = round % 4 == 1 ? 722 : 500;
+            ASSERT_TRUE(ClickAt(main, radioX, 420));
             ASSERT_TRUE(XDo(last));
             ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2; }));
             const QString question = QString::number(Shown().back().id);

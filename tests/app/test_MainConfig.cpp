@@ -86,8 +86,10 @@ TEST_F(MainConfigTest, ReportRateMessageTakesOnlyTheMousesRateCodes)
         m_mouse->ClearLog();
         EXPECT_EQ(form.WndProc(WM_REPORT_RATE_CHANGED, c.code, 0), 0);
         EXPECT_EQ(Dm().FCurrentProfileInfo.ConfigInfo.ReportRate, c.rate) << c.code;
-        EXPECT_EQ(form.State().SettingsChanged, c.marked) << c.code;
-        EXPECT_EQ(form.State().ReportRateChanged, c.marked) << c.code;
+        // A rate chosen on the mouse is kept in the profile, but it is no
+        // edit of the window's: the close question does not ask about it.
+        EXPECT_FALSE(form.State().SettingsChanged) << c.code;
+        EXPECT_FALSE(form.State().ReportRateChanged) << c.code;
         EXPECT_EQ(Dm().IsProfileChanged(Dm().FProfileIndex), c.marked) << c.code;
         EXPECT_TRUE(m_mouse->Log().empty());
         m_form.reset();
@@ -228,8 +230,8 @@ TEST_F(MainConfigOwnDialogs, TheCloseQuestionDismissedKeepsTheWindowAndTheEdit)
         THKT75CFGMAIN &form = Form();
         form.show();
         ASSERT_EQ(storedRate(), 500);
-        // 1000 Hz set on the mouse: an edit the store does not hold yet.
-        form.WndProc(WM_REPORT_RATE_CHANGED, 1, 0);
+        // 1000 Hz chosen in the window: an edit the store does not hold yet.
+        QTest::mouseClick(form.MousePage().Radio1000, Qt::LeftButton);
         ASSERT_TRUE(form.State().SettingsChanged);
         ShownDialog seen;
         OnNextDialog(seen, c.answer);
@@ -289,8 +291,8 @@ TEST_F(MainConfigTest, ASaveAtTheCloseQuestionThatFailsSaysSoAndKeepsTheWindowAn
         form.show();
         const int profile = Dm().FProfileIndex;
         ASSERT_EQ(Dm().FCurrentProfileInfo.ConfigInfo.ReportRate, 500) << c.name;
-        // 1000 Hz set on the mouse: an edit the store does not hold yet.
-        form.WndProc(WM_REPORT_RATE_CHANGED, 1, 0);
+        // 1000 Hz chosen in the window: an edit the store does not hold yet.
+        QTest::mouseClick(form.MousePage().Radio1000, Qt::LeftButton);
         ASSERT_TRUE(form.State().SettingsChanged) << c.name;
         const QString path = c.blocked();
         ASSERT_TRUE(QDir().rename(path, path + ".moved")) << c.name;

@@ -24,6 +24,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,10 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -286,6 +291,25 @@ public:
         ASSERT_TRUE(m_window->waitForFinished(30000));
     }
     void StopWindow() { ::kill(pid_t(m_window->processId()), SIGSTOP); }
+    // Killed as by a crash: nothing of its end runs.
+    void KillWindow()
+    {
+        ::kill(pid_t(m_window->processId()), SIGKILL);
+        m_window->waitForFinished(30000);
+    }
+    // The next window started runs with every flush to disk taking `ms`
+    // (0: as the disk is).
+    void SlowDiskForTheWindow(int ms)
+    {
+        m_windowEnv = m_env;
+        if (ms > 0) {
+            m_windowEnv.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HKT75_SLOW_FSYNC_LIBRARY));
+            m_windowEnv.insert(QStringLiteral("HKT75_SLOW_FSYNC_MS"), QString::number(ms));
+        }
+    }
+    QString StoreRootPath() const { return m_session.StoreRoot(); }
+    QString MouseSocketPath() const { return m_session.MouseSocket(); }
+    std::shared_ptr<DirectoryValueStore> StoreForTest() { return Store(); }
     void ContinueWindow() { ::kill(pid_t(m_window->processId()), SIGCONT); }
     bool WindowRunning() { return m_window && m_window->state() == QProcess::Running; }
 
@@ -991,6 +1015,11 @@ TEST_P(MouseChangesEndToEnd, AfterApplyEveryProfileHoldsWhatTheUserLastChose)
             return;
         ASSERT_TRUE(WindowRunning());
         ASSERT_TRUE(ApplyToItsEnd()) << "APPLY did not run to its end";
+        // The run's end stores which profiles the mouse is still owed: none,
+        // as every profile was written or holds what the user chose.
+        EXPECT_TRUE(WaitFor([&] { return OwedMarks().isEmpty(); }))
+            << "still owed to the mouse: " << OwedMarks().toHex(' ').toStdString();
+        EXPECT_EQ(ShownWindows().size(), 1) << "APPLY said something: a write failed";
         EXPECT_TRUE(WaitFor([&] { return AllOn(m_profile); }))
             << "the profile chosen last is " << m_profile << "; " << Views();
         // The window stores the profiles it wrote as the run ends.
@@ -1002,6 +1031,8 @@ TEST_P(MouseChangesEndToEnd, AfterApplyEveryProfileHoldsWhatTheUserLastChose)
         });
         for (int p = 0; p < 5; ++p)
             EXPECT_TRUE(AsChosen(p)) << "after APPLY, profile " << p << ": " << Chosen(p);
+        if (GetParam().after)
+            GetParam().after(*this);
         if (HasFailure())
             return;
     }
@@ -1186,6 +1217,182 @@ const Row kMouseChangeRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rounds, MouseChangesEndToEnd, ::testing::ValuesIn(kMouseChangeRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// ---- what the window cannot know, and what the mouse holds nothing of ----
+
+// One byte of the mouse's memory set, as erased or half-written memory
+// leaves it.
+bool PokeMouse(ReportOrderEndToEnd &t, int addr, std::uint8_t byte)
+{
+    const auto reply = hkt::sim::ControlRequest(
+        t.MouseSocketPath(), wire::Message{wire::Type::Poke, 0, std::uint32_t(addr), QByteArray(1, char(byte))});
+    return reply && reply->status == 0;
+}
+
+// The settings values of the window's store, by file: each value is
+// replaced by a rename, so a new inode says a save of it has landed.
+struct ValueFileIds {
+    std::map<QString, std::pair<quint64, qint64>> ids; // name -> inode, size
+};
+ValueFileIds StoredValueFiles(const QString &root)
+{
+    ValueFileIds out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            out.ids[QFileInfo(path).fileName().toLower()] = {quint64(st.st_ino), qint64(st.st_size)};
+    }
+    return out;
+}
+
+// HKT75 started on a slow disk (every flush 700 ms), and killed as by a
+// crash the moment the first of profile p's two stored values (its store,
+// and the record of what the mouse holds) has been saved anew: the other is
+// left as it was. `act` is what the user does once the window is there.
+void KillBetweenTheTwoSaves(ReportOrderEndToEnd &t, int p, const std::function<void()> &act)
+{
+    const QString root = t.StoreRootPath();
+    const QString profileValue = QStringLiteral("profile%1.pfd").arg(p + 1);
+    const QString recordValue = QStringLiteral("levelsandratesinthemouse");
+    ValueFileIds before = StoredValueFiles(root);
+    t.SlowDiskForTheWindow(700);
+    ASSERT_NO_FATAL_FAILURE(t.LaunchWindow());
+    t.SlowDiskForTheWindow(0);
+    if (act) {
+        // The start's own saves first: its read of the mouse stores the
+        // record once.
+        ASSERT_NO_FATAL_FAILURE(t.AwaitWindow());
+        ASSERT_TRUE(WaitFor([&] { return StoredValueFiles(root).ids.count(recordValue) == 1; }, 60000))
+            << "the window's start never stored the record";
+        before = StoredValueFiles(root);
+        act();
+    }
+    QString saved;
+    const auto savedAnew = [&] {
+        const ValueFileIds now = StoredValueFiles(root);
+        for (const QString &name : {profileValue, recordValue}) {
+            const auto was = before.ids.find(name);
+            const auto is = now.ids.find(name);
+            if (is != now.ids.end() && (was == before.ids.end() || was->second != is->second)) {
+                saved = name;
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return savedAnew() || !t.WindowRunning(); }, 60000, 2))
+        << "neither " << profileValue.toStdString() << " nor the record was saved";
+    t.KillWindow();
+    const ValueFileIds after = StoredValueFiles(root);
+    const auto changed = [&](const QString &name) {
+        const auto was = before.ids.find(name);
+        const auto is = after.ids.find(name);
+        return is != after.ids.end() && (was == before.ids.end() || was->second != is->second);
+    };
+    // Killed between the two: one of them saved, the other not.
+    ASSERT_TRUE(changed(profileValue) != changed(recordValue))
+        << "the kill did not fall between the two saves: " << saved.toStdString();
+}
+
+// A byte the mouse holds that is no level or rate: the window's value is the
+// only one there is, and APPLY writes it.
+void MouseHoldsNothingUsable(ReportOrderEndToEnd &t, int p, int addr, std::uint8_t byte)
+{
+    ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+    const auto stored = t.StoredProfile(p);
+    t.m_level[std::size_t(p)] = stored->ConfigInfo.CurrentCPIIndex;
+    t.m_rate[std::size_t(p)] = GetReportRateCode(*stored);
+    ASSERT_TRUE(PokeMouse(t, addr, byte));
+    ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+}
+
+// Profile 0's rate changed on the mouse with the window closed, after the
+// stores were left in a state the window cannot judge: the mouse's value
+// stands.
+void RateAndLevelChosenOnTheMouseAfterwards(ReportOrderEndToEnd &t)
+{
+    ASSERT_TRUE(t.Profile(0));
+    t.m_profile = 0;
+    ASSERT_TRUE(WaitFor([&] { return t.StoredProfileID() == 0; })) << t.Views();
+    t.m_level[0] = t.OtherEnabledLevel(0, t.m_round + 1);
+    t.m_rate[0] = 4; // 250 Hz: neither the factory's nor the window's edit
+    ASSERT_TRUE(t.Dpi(t.m_level[0]));
+    ASSERT_TRUE(t.Rate(t.m_rate[0]));
+    ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+}
+
+void KeptAsBak(ReportOrderEndToEnd &t, const QByteArray &record)
+{
+    QByteArray bak;
+    EXPECT_EQ(t.StoreForTest()->ReadValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse.bak"), bak), ReadStatus::Ok);
+    EXPECT_EQ(bak.toHex(' ').toStdString(), record.toHex(' ').toStdString());
+}
+
+const QByteArray kRandomRecord = QByteArray("\x5A\xC3\x11\x90\xEE\x02\x7F\x44", 8).repeated(5);
+
+const Row kMouseValueRows[] = {
+    {"RateFFInTheCurrentProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 0, 0x48, 0xFF); }},
+    {"Rate03InTheCurrentProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 0, 0x48, 0x03); }},
+    {"Rate00InTheCurrentProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 0, 0x48, 0x00); }},
+    {"Level07InTheCurrentProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 0, 0x50, 0x07); }},
+    {"RateFFInAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 2, 0x4A, 0xFF); }},
+    {"Rate03InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 3, 0x4B, 0x03); }},
+    {"Rate00InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 4, 0x4C, 0x00); }},
+    {"Level07InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 2, 2 * 256 + 0x50, 0x07); }},
+    {"KilledBetweenTheTwoSavesOfApply",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+         // 125 Hz chosen for PROFILE1 in the window, then APPLY, and the
+         // window killed while APPLY stores it.
+         ASSERT_NO_FATAL_FAILURE(KillBetweenTheTwoSaves(t, 0, [&] {
+             t.ClickRate(8);
+             EXPECT_TRUE(t.ClickApply());
+         }));
+         RateAndLevelChosenOnTheMouseAfterwards(t);
+     },
+     {}, 2},
+    {"KilledBetweenTheTwoSavesOfTheStart",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+         // 1000 Hz chosen on the mouse with the window closed: the window's
+         // start takes it and stores it, and is killed in between.
+         ASSERT_TRUE(t.Rate(1));
+         ASSERT_NO_FATAL_FAILURE(KillBetweenTheTwoSaves(t, 0, {}));
+         RateAndLevelChosenOnTheMouseAfterwards(t);
+     },
+     {}, 2},
+    {"AStoreOfTheVersionBeforeTheRecord",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+         // The version before marked the profile shown first as well as the
+         // one edited, and kept no record.
+         ASSERT_TRUE(t.StoreForTest()->WriteValue(kKey, QStringLiteral("ProfilesNotYetInTheMouse"),
+                                                  QByteArray("\x01\x01\x00\x00\x00", 5)));
+         RateAndLevelChosenOnTheMouseAfterwards(t);
+     }},
+    {"ARecordOfUnknownEntries",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+         ASSERT_TRUE(t.StoreForTest()->WriteValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"),
+                                                  QByteArray("\xFF\x00\x00\x00", 4).repeated(5)));
+         RateAndLevelChosenOnTheMouseAfterwards(t);
+     },
+     [](ReportOrderEndToEnd &t) { KeptAsBak(t, QByteArray("\xFF\x00\x00\x00", 4).repeated(5)); }},
+    {"ARecordOfRandomBytes",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+         ASSERT_TRUE(t.StoreForTest()->WriteValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"), kRandomRecord));
+         RateAndLevelChosenOnTheMouseAfterwards(t);
+     },
+     [](ReportOrderEndToEnd &t) { KeptAsBak(t, kRandomRecord); }},
+};
+
+// The same check after stores the window cannot judge and a mouse that holds
+// nothing usable in a profile.
+INSTANTIATE_TEST_SUITE_P(Values, MouseChangesEndToEnd, ::testing::ValuesIn(kMouseValueRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // The monitor installed without its hook library says so in a box; while

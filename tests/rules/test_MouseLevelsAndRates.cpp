@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 using hkt::platform::DirectoryValueStore;
 using hkt::platform::ReadStatus;
@@ -188,23 +189,13 @@ TEST_F(MouseLevelsAndRates, TheWorkingCopyFollowsWithoutItsOtherEditsReachingThe
     EXPECT_FALSE(dm->IsProfileChanged(0));
 }
 
-TEST_F(MouseLevelsAndRates, TheRecordIsStoredWithItsProfileAndAnEarlierStoreTakesThePcsValues)
+TEST_F(MouseLevelsAndRates, TheRecordIsStampedWithItsProfileAndSavedBeforeIt)
 {
-    // A store of an earlier version: profile 2 still owed to the mouse
-    // (marked), no record of what the mouse holds.
-    {
-        auto dm = Start();
-        Edit(*dm, 2, 3, 1000);
-        ASSERT_TRUE(dm->SaveBackAllProfileInfo());
-        ASSERT_TRUE(dm->SaveProfileChangedMarks());
-    }
-    ASSERT_TRUE(m_values->DeleteValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse")));
     auto dm = Start();
-    // The unmarked profiles' values are taken as the mouse's; the marked
-    // one's stay owed.
+    // Nothing stored yet: every value as loaded stands in for the mouse's.
     for (int p = 0; p < PROFILE_COUNT; ++p) {
-        EXPECT_EQ(dm->IsLevelOwedToMouse(p), p == 2) << p;
-        EXPECT_EQ(dm->IsRateOwedToMouse(p), p == 2) << p;
+        EXPECT_FALSE(dm->IsLevelOwedToMouse(p)) << p;
+        EXPECT_FALSE(dm->IsRateOwedToMouse(p)) << p;
     }
     EXPECT_EQ(Value(QStringLiteral("LevelsAndRatesInTheMouse")), QByteArray("<none>"));
 
@@ -213,29 +204,131 @@ TEST_F(MouseLevelsAndRates, TheRecordIsStoredWithItsProfileAndAnEarlierStoreTake
     dm->NoteMouseHoldsLevel(0, 4);
     dm->NoteMouseHoldsRate(0, 125);
     dm->NoteMouseHoldsRate(3, 1000);
+    dm->NoteMouseHoldsRate(2, TDM::kHoldsNothing);
     ASSERT_TRUE(dm->SaveProfileInfoToRegistry(3));
-    const QByteArray afterProfile3 = Value(QStringLiteral("LevelsAndRatesInTheMouse"));
-    // Level, reserved, rate (LE) per profile; 0xFF is "not known".
-    // The factory levels are 0, 1, 2, 3, 4.
-    const QByteArray expected3("\x00\x00\xF4\x01" "\x01\x00\xF4\x01" "\xFF\x00\x00\x00" "\x03\x00\xE8\x03"
-                               "\x04\x00\xF4\x01", 20);
-    EXPECT_EQ(afterProfile3, expected3);
+    // Per profile: level, reserved, rate (LE), then the stamp: the stored
+    // profile's level, reserved, rate. FF 00 0000 FF 00 0000 is "not known".
+    // The factory levels are 0, 1, 2, 3, 4, every rate 500 Hz.
+    const QByteArray unknown("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8);
+    EXPECT_EQ(Value(QStringLiteral("LevelsAndRatesInTheMouse")),
+              unknown + unknown + unknown + QByteArray("\x03\x00\xE8\x03\x03\x00\xF4\x01", 8) + unknown);
     ASSERT_TRUE(dm->SaveBackAllProfileInfo());
-    const QByteArray all("\x04\x00\x7D\x00" "\x01\x00\xF4\x01" "\xFF\x00\x00\x00" "\x03\x00\xE8\x03"
-                         "\x04\x00\xF4\x01", 20);
+    // Profile 2's rate is nothing the mouse can hold: not known, so the next
+    // start follows the mouse, whose read tells again.
+    const QByteArray all = QByteArray("\x04\x00\x7D\x00\x00\x00\xF4\x01", 8) +
+                           QByteArray("\x01\x00\xF4\x01\x01\x00\xF4\x01", 8) + unknown +
+                           QByteArray("\x03\x00\xE8\x03\x03\x00\xF4\x01", 8) +
+                           QByteArray("\x04\x00\xF4\x01\x04\x00\xF4\x01", 8);
     EXPECT_EQ(Value(QStringLiteral("LevelsAndRatesInTheMouse")), all);
 
-    // The next start reads it back; an entry that names no level or rate is
-    // not known, which owes the PC's value.
+    // The next start reads it back where the stamp matches the profile.
     auto again = Start();
     EXPECT_EQ(again->MouseHolds(0), (TDM::TMouseHolds{4, 125}));
-    EXPECT_EQ(again->MouseHolds(2), (TDM::TMouseHolds{-1, 0}));
-    ASSERT_TRUE(m_values->WriteValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"),
-                                     QByteArray("\x09\x00\x7B\x00", 4) + all.mid(4)));
-    auto odd = Start();
-    EXPECT_EQ(odd->MouseHolds(0), (TDM::TMouseHolds{-1, 0}));
-    EXPECT_TRUE(odd->IsLevelOwedToMouse(0));
-    EXPECT_EQ(odd->MouseHolds(1), (TDM::TMouseHolds{1, 500}));
+    EXPECT_TRUE(again->IsLevelOwedToMouse(0));
+    EXPECT_EQ(again->MouseHolds(2), (TDM::TMouseHolds{2, 500}));
+    EXPECT_FALSE(again->IsRateOwedToMouse(2));
+    EXPECT_EQ(again->MouseHolds(3), (TDM::TMouseHolds{3, 1000}));
+    EXPECT_TRUE(again->IsRateOwedToMouse(3));
+}
+
+// Whatever the stored record holds, a start never owes the mouse a value the
+// window did not edit since the mouse held it: a record that cannot be
+// matched to its profile leaves the mouse's value standing (the next read
+// follows it), and one that had to be set aside is kept as .bak.
+TEST_F(MouseLevelsAndRates, AStaleOrUnreadableRecordLeavesTheMousesValueStanding)
+{
+    const QString name = QStringLiteral("LevelsAndRatesInTheMouse");
+    // Profile 1 stored at level 3, 125 Hz after the mouse held level 1, 500 Hz
+    // (an edit not yet applied): the record owes both.
+    const auto storeEdited = [&](const QString &dir) {
+        m_values = std::make_shared<DirectoryValueStore>(m_tmp.path() + "/" + dir);
+        auto dm = Start();
+        Edit(*dm, 1, 3, 125);
+        ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+        ASSERT_TRUE(dm->IsLevelOwedToMouse(1));
+    };
+    struct Case {
+        const char *name;
+        QByteArray record; // empty: the value removed
+        bool keptAside;    // .bak holds the value as it was
+        bool owed;         // profile 1's level and rate still owed
+    };
+    const QByteArray unknown("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8);
+    const QByteArray entry1Applied("\x01\x00\xF4\x01\x03\x00\x7D\x00", 8); // as saved
+    const QByteArray entry1Before("\x01\x00\xF4\x01\x01\x00\xF4\x01", 8);  // a save earlier
+    const Case cases[] = {
+        {"as saved", unknown + entry1Applied + unknown + unknown + unknown, false, true},
+        // The program ended after the entry of the save before, not this one's.
+        {"a save behind its profile", unknown + entry1Before + unknown + unknown + unknown, false, false},
+        {"missing (an earlier version)", QByteArray(), false, false},
+        {"the unstamped record of the version before", QByteArray("\x01\x00\xF4\x01", 4).repeated(5), true, false},
+        {"every entry not known", unknown.repeated(5), false, false},
+        {"out of range", unknown + QByteArray("\x07\x00\x7B\x00\x03\x00\x7D\x00", 8) + unknown.repeated(3), true,
+         false},
+        {"random bytes", QByteArray("\x5A\xC3\x11\x90\xEE\x02\x7F\x44", 8).repeated(5), true, false},
+        {"cut short", (unknown + entry1Applied).left(13), true, false},
+    };
+    for (const Case &c : cases) {
+        storeEdited(QStringLiteral("registry-") + c.name);
+        if (c.record.isEmpty())
+            ASSERT_TRUE(m_values->DeleteValue(kKey, name));
+        else
+            ASSERT_TRUE(m_values->WriteValue(kKey, name, c.record));
+        auto dm = Start();
+        EXPECT_EQ(dm->IsLevelOwedToMouse(1), c.owed) << c.name;
+        EXPECT_EQ(dm->IsRateOwedToMouse(1), c.owed) << c.name;
+        // The mouse then says level 2, 250 Hz: an owed value keeps the PC's,
+        // any other follows the mouse.
+        OnTheMouse(1, 2, 0x04);
+        FollowMouseLevelsAndRates(*dm, ReadMouseLevelsAndRates(*m_hid));
+        EXPECT_EQ(Level(*dm, 1), c.owed ? 3 : 2) << c.name;
+        EXPECT_EQ(Rate(*dm, 1), c.owed ? 125 : 250) << c.name;
+        ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+        EXPECT_EQ(Value(name + QStringLiteral(".bak")), c.keptAside ? c.record : QByteArray("<none>")) << c.name;
+        EXPECT_EQ(Value(name).size(), 40) << c.name;
+    }
+}
+
+// The mouse answered, with a byte that is no level or rate it can hold:
+// it holds nothing usable there, so the PC's value is owed whether or not it
+// was edited.
+TEST_F(MouseLevelsAndRates, AByteThatIsNoLevelOrRateOwesThePcsValue)
+{
+    struct Case {
+        const char *name;
+        std::uint16_t address; // of profile 1's byte
+        std::uint8_t byte;
+        int level, rate; // as read
+    };
+    const Case cases[] = {
+        {"rate FF", 0x49, 0xFF, 3, TDM::kHoldsNothing},
+        {"rate 03", 0x49, 0x03, 3, TDM::kHoldsNothing},
+        {"rate 00", 0x49, 0x00, 3, TDM::kHoldsNothing},
+        {"level 07", 0, 0x07, TDM::kHoldsNothing, 500},
+    };
+    for (const Case &c : cases) {
+        m_values = std::make_shared<DirectoryValueStore>(m_tmp.path() + "/registry-" + c.name);
+        m_mouse = std::make_shared<VirtualMouse>();
+        m_hid = std::make_unique<TkwHIDData>(nullptr, hkt::sim::MakeInProcessHidBackend(m_mouse));
+        m_hid->GetHIDDeviceList().clear();
+        OnTheMouse(1, 3, 0x02);
+        const std::uint16_t address = c.address != 0 ? c.address : std::uint16_t(CPITableAddress(1) + 1);
+        m_mouse->Poke(address, std::span<const std::uint8_t>(&c.byte, 1));
+        auto dm = Start();
+        int level = -1;
+        int rate = 0;
+        ASSERT_EQ(ReadMouseLevelAndRate(*m_hid, 1, level, rate), 0u) << c.name;
+        EXPECT_EQ(level, c.level) << c.name;
+        EXPECT_EQ(rate, c.rate) << c.name;
+        const TMouseLevelsAndRates read = ReadMouseLevelsAndRates(*m_hid);
+        EXPECT_TRUE(read.Complete()) << c.name;
+        FollowMouseLevelsAndRates(*dm, read);
+        // What could be taken was; the unusable value keeps the PC's, owed.
+        EXPECT_EQ(Level(*dm, 1), c.level >= 0 ? c.level : 1) << c.name;
+        EXPECT_EQ(Rate(*dm, 1), 500) << c.name;
+        EXPECT_EQ(dm->IsLevelOwedToMouse(1), c.level < 0) << c.name;
+        EXPECT_EQ(dm->IsRateOwedToMouse(1), c.rate < 0) << c.name;
+    }
 }
 
 TEST_F(MouseLevelsAndRates, OnlyARealChangeMarksTheCurrentProfile)
