@@ -1357,7 +1357,15 @@ const Row kMouseValueRows[] = {
     {"KilledBetweenTheTwoSavesOfTheStart",
      [](ReportOrderEndToEnd &t) {
          ASSERT_NO_FATAL_FAILURE(t.FreshSession());
-         // 1000 Hz chosen on the mouse with the window closed: the window's
+         // A start that stored what the mouse held then.
+         ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+         ASSERT_TRUE(WaitFor([&] {
+             QByteArray record;
+             return t.StoreForTest()->ReadValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"), record) ==
+                    ReadStatus::Ok;
+         })) << "the window's start never stored the record";
+         ASSERT_NO_FATAL_FAILURE(t.CloseWindow());
+         // 1000 Hz chosen on the mouse with the window closed: the next
          // start takes it and stores it, and is killed in between.
          ASSERT_TRUE(t.Rate(1));
          ASSERT_NO_FATAL_FAILURE(KillBetweenTheTwoSaves(t, 0, {}));

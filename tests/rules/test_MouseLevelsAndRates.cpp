@@ -346,3 +346,102 @@ TEST_F(MouseLevelsAndRates, OnlyARealChangeMarksTheCurrentProfile)
     ASSERT_TRUE(dm->SaveProfileChangedMarks());
     EXPECT_EQ(Value(QStringLiteral("ProfilesNotYetInTheMouse")), QByteArray("\x00\x01\x00\x00\x00", 5));
 }
+
+namespace {
+
+// A store whose program dies after `writesLeft` more writes: what comes
+// after never lands.
+class DyingStore final : public hkt::platform::ValueStore {
+public:
+    DyingStore(std::shared_ptr<hkt::platform::ValueStore> store, int writesLeft)
+        : FStore(std::move(store)), FLeft(writesLeft)
+    {
+    }
+    int Writes() const { return FWrites; }
+    bool OpenKey(const QString &keyPath, bool create) override { return FStore->OpenKey(keyPath, create); }
+    bool ValueExists(const QString &keyPath, const QString &name) override
+    {
+        return FStore->ValueExists(keyPath, name);
+    }
+    ReadStatus ReadValue(const QString &keyPath, const QString &name, QByteArray &data) override
+    {
+        return FStore->ReadValue(keyPath, name, data);
+    }
+    bool WriteValue(const QString &keyPath, const QString &name, const QByteArray &data) override
+    {
+        return Alive() && FStore->WriteValue(keyPath, name, data);
+    }
+    bool DeleteValue(const QString &keyPath, const QString &name) override
+    {
+        return Alive() && FStore->DeleteValue(keyPath, name);
+    }
+    bool RenameValue(const QString &keyPath, const QString &name, const QString &newName) override
+    {
+        return Alive() && FStore->RenameValue(keyPath, name, newName);
+    }
+
+private:
+    bool Alive()
+    {
+        ++FWrites;
+        return FLeft-- > 0;
+    }
+    std::shared_ptr<hkt::platform::ValueStore> FStore;
+    int FLeft;
+    int FWrites = 0;
+};
+
+} // namespace
+
+// The program killed at any write of the saves that follow the mouse (the
+// start-up's, APPLY's): whatever pair of values it left, the next start owes
+// the mouse nothing, and a change made on the mouse afterwards stands.
+TEST_F(MouseLevelsAndRates, AKillAtAnyWriteOfTheSavesNeverOwesTheMouseAValueItChanged)
+{
+    const auto run = [&](int writesLeft) {
+        auto values = std::make_shared<hkt::platform::MemoryValueStore>();
+        m_mouse = std::make_shared<VirtualMouse>();
+        m_hid = std::make_unique<TkwHIDData>(nullptr, hkt::sim::MakeInProcessHidBackend(m_mouse));
+        m_hid->GetHIDDeviceList().clear();
+        const auto start = [&](std::shared_ptr<hkt::platform::ValueStore> store) {
+            return std::make_unique<TDM>(TDMRoots{std::move(store), m_tmp.path() + "/prog", m_tmp.path() + "/docs/"});
+        };
+        start(values)->SaveBackAllProfileInfo();
+        // With the window closed, every profile changed on the mouse.
+        for (int p = 0; p < PROFILE_COUNT; ++p)
+            OnTheMouse(p, (p + 1) % 5, 0x08);
+        auto dying = std::make_shared<DyingStore>(values, writesLeft);
+        {
+            auto dm = start(dying);
+            const TMouseLevelsAndRates read = ReadMouseLevelsAndRates(*m_hid);
+            const auto changed = FollowMouseLevelsAndRates(*dm, read);
+            // The start-up's saves, then APPLY's.
+            for (int p = 0; p < PROFILE_COUNT; ++p)
+                if (changed[std::size_t(p)])
+                    dm->SaveProfileInfoToRegistry(p);
+            dm->SaveMouseHolds({true, true, true, true, true});
+            dm->SaveCurrentProfileInfoToRegistry();
+            dm->SaveBackAllProfileInfoToFile();
+            dm->SaveBackAllProfileInfoToRegistry();
+            dm->SaveProfileChangedMarks();
+        }
+        // Then again on the mouse, with the window closed.
+        for (int p = 0; p < PROFILE_COUNT; ++p)
+            OnTheMouse(p, (p + 2) % 5, 0x04);
+        auto next = start(values);
+        for (int p = 0; p < PROFILE_COUNT; ++p) {
+            EXPECT_FALSE(next->IsLevelOwedToMouse(p)) << "killed after " << writesLeft << " writes, profile " << p;
+            EXPECT_FALSE(next->IsRateOwedToMouse(p)) << "killed after " << writesLeft << " writes, profile " << p;
+        }
+        FollowMouseLevelsAndRates(*next, ReadMouseLevelsAndRates(*m_hid));
+        for (int p = 0; p < PROFILE_COUNT; ++p) {
+            EXPECT_EQ(Level(*next, p), (p + 2) % 5) << "killed after " << writesLeft << " writes, profile " << p;
+            EXPECT_EQ(Rate(*next, p), 250) << "killed after " << writesLeft << " writes, profile " << p;
+        }
+        return dying->Writes();
+    };
+    const int writes = run(1 << 20);
+    ASSERT_GT(writes, 10);
+    for (int n = 0; n < writes && !HasFailure(); ++n)
+        run(n);
+}
