@@ -254,11 +254,14 @@ TApplyOutcome RunApply(TApplyContext &c)
     // 8: the level read back (the same two reads as ReadCurrentCPIIndex),
     // taken only for the window's own profile, and only when the window
     // holds no edit of it that the mouse is owed.
+    // The active profile read here is also what step 11 compares with.
+    std::optional<std::uint8_t> activeAtStart;
     {
         std::uint8_t active = 0;
         int index = 0;
-        if (ReadActiveProfile(hid, active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT &&
-            ReadProfileCPIIndex(hid, active, index) == 0 && active == dm.FProfileIndex &&
+        if (ReadActiveProfile(hid, active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT)
+            activeAtStart = active;
+        if (activeAtStart && ReadProfileCPIIndex(hid, active, index) == 0 && active == dm.FProfileIndex &&
             FollowMouseLevelAndRate(dm, active, index, 0, dm.FCurrentProfileInfo))
             followed[size_t(active)] = true;
         dm.SaveBackToCurrentProfileInfo();
@@ -367,7 +370,14 @@ TApplyOutcome RunApply(TApplyContext &c)
 
     // 10-14: macros, active profile, the bracket closed, refresh, monitor.
     log.Ok(WriteMacroArea(hid, macroArea.Area(), MACRO_AREA_BASE));
-    if (log.Ok(WriteActiveProfile(hid, std::uint8_t(dm.FProfileIndex), ACTIVE_PROFILE_ADDRESS)))
+    // The user's last action wins: a profile chosen on the mouse while this
+    // run wrote it is not written over (its report may reach the window only
+    // after this write, too late for the write gate to give it back); the
+    // window's switch to it follows the run. Read and write are one step.
+    std::uint8_t activeNow = 0;
+    const bool switchedOnTheMouse = activeAtStart && ReadActiveProfile(hid, activeNow, ACTIVE_PROFILE_ADDRESS) == 0 &&
+                                    activeNow < PROFILE_COUNT && activeNow != *activeAtStart;
+    if (!switchedOnTheMouse && log.Ok(WriteActiveProfile(hid, std::uint8_t(dm.FProfileIndex), ACTIVE_PROFILE_ADDRESS)))
         dev.NoteMouseStateWritten(TDeviceWriteGuard::TMouseState::ActiveProfile, dm.FProfileIndex, dm.FProfileIndex);
     dev.Pump();
     log.Ok(SendWriteStateCommand(hid, 1));

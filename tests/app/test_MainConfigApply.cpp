@@ -102,7 +102,8 @@ TEST_F(ApplyTest, MousePresentWritesStateReadsMapLightDPIRateActiveStateRefreshI
         {0x02, 0x03, 0x4B, 0x00, 0x01, 0x00, 0xFA, 0xFA},
         {0x02, 0x03, 0x4F, 0x04, 0x2A, 0x00, 0xFA, 0xFA},
         {0x02, 0x03, 0x4C, 0x00, 0x01, 0x00, 0xFA, 0xFA},
-        {0x02, 0x02, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA, 0x00}, // active profile 0
+        {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA},       // the active profile read again,
+        {0x02, 0x02, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA, 0x00}, // as at the start: active profile 0
         {0x02, 0x06, 0x01},                                     // write state 1
         {0x02, 0x01, 0x01, 0x00},                               // refresh
     };
@@ -119,7 +120,7 @@ TEST_F(ApplyTest, MousePresentWritesStateReadsMapLightDPIRateActiveStateRefreshI
 
     // The monitor hears of it after the refresh, with the current profile.
     ASSERT_EQ(m_monitorGot.size(), 1u);
-    EXPECT_EQ(m_monitorGot[0], (std::array<std::int64_t, 4>{WM_PROFILE_CHANGED, 1, 0, 20}));
+    EXPECT_EQ(m_monitorGot[0], (std::array<std::int64_t, 4>{WM_PROFILE_CHANGED, 1, 0, 21}));
     EXPECT_FALSE(form.State().SettingsChanged);
     EXPECT_FALSE(Dm().IsProfileChanged(0));
     EXPECT_FALSE(form.ProgressBarTime->isHidden());
@@ -285,8 +286,8 @@ TEST_F(ApplyTest, NothingInterleavesWithARunningApply)
     EXPECT_TRUE(buttonsDisabled);
     EXPECT_EQ(refused, 2);
     // The queued step ran after the whole run, refresh included.
-    EXPECT_EQ(queuedRan, 20);
-    EXPECT_EQ(Sets().size(), 20u);
+    EXPECT_EQ(queuedRan, 21);
+    EXPECT_EQ(Sets().size(), 21u);
     EXPECT_TRUE(form.BtnApply->isEnabled());
     EXPECT_TRUE(form.BtnOK->isEnabled());
     // A profile switch from the monitor during a run waits for it as well.
@@ -380,7 +381,7 @@ TEST_F(ApplyTest, AStoreOnThePcThatFailsIsSaidAndKeepsTheEditsUnsaved)
         EXPECT_TRUE(form.State().SettingsChanged) << c.name;
         EXPECT_FALSE(form.Timer2->isActive()) << c.name << ": OK does not close";
         // The mouse is written all the same, its bracket closed.
-        EXPECT_EQ(Sets().size(), 20u) << c.name;
+        EXPECT_EQ(Sets().size(), 21u) << c.name;
         EXPECT_EQ(m_mouse->Live().writeState, 1);
 
         // Once the store takes them, APPLY clears the mark again.
@@ -548,7 +549,7 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
     watch.stop();
     EXPECT_EQ(midRun, (std::vector<bool>{false, true, true, true, false}));
     EXPECT_EQ(marksOfAFreshStart(), std::vector<bool>(PROFILE_COUNT, false));
-    EXPECT_EQ(Sets().size(), 28u);
+    EXPECT_EQ(Sets().size(), 29u);
     form.DeviceWrites().SetWaitMs(0);
 
     // The mouse goes away after profile 1: profiles 2 and 3 never reach it
@@ -594,6 +595,7 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
         {0x02, 0x02, 0x4B, 0x00, 0x01, 0x00, 0xFA, 0xFA},
         {0x02, 0x03, 0x4F, 0x04, 0x2A, 0x00, 0xFA, 0xFA}, // profile 4: read
         {0x02, 0x03, 0x4C, 0x00, 0x01, 0x00, 0xFA, 0xFA},
+        {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA},       // the active profile read again
         {0x02, 0x02, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA, 0x02}, // active profile 2
         {0x02, 0x06, 0x01},                                     // write state 1: the bracket closed
         {0x02, 0x01, 0x01, 0x00},                               // refresh

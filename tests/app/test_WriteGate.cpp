@@ -227,15 +227,16 @@ const Probe kProbes[] = {
                 });
          QTest::mouseClick(form.BtnApply, Qt::LeftButton);
          // APPLY's traffic as ever: the rate byte it read before the wait.
-         EXPECT_EQ(t.Sets().size(), 20u);
+         EXPECT_EQ(t.Sets().size(), 21u);
          EXPECT_EQ(t.Mem(hkt::sim::RateAddr(current), 1), Bytes{shownCode});
          // The click never arrived; the monitor's rate ran after APPLY, and
-         // is marked for the next one.
+         // is marked for the next one. A rate chosen on the mouse is no edit
+         // of the window's: the close question would not ask about it.
          ASSERT_TRUE(QTest::qWaitFor([&] { return form.PendingMessages().Empty(); }, kWait));
          EXPECT_EQ(t.Dm().FCurrentProfileInfo.ConfigInfo.ReportRate, 125);
          EXPECT_TRUE(form.MousePage().Radio125->isChecked());
          EXPECT_TRUE(t.Dm().IsProfileChanged(current));
-         EXPECT_TRUE(form.State().SettingsChanged);
+         EXPECT_FALSE(form.State().SettingsChanged);
          EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
          EXPECT_EQ(t.Mem(hkt::sim::RateAddr(current), 1), Bytes{0x08});
      }},
@@ -261,7 +262,7 @@ const Probe kProbes[] = {
          delete watch;
          EXPECT_EQ(opened, 0) << "opened while the mouse was in write state " << writeStateWhenOpened;
          EXPECT_EQ(t.m_mouse->Live().writeState, 1);
-         EXPECT_EQ(t.Sets().size(), 20u);
+         EXPECT_EQ(t.Sets().size(), 21u);
          EXPECT_EQ(std::memcmp(&light, &t.Dm().FCurrentProfileInfo.ConfigInfo.LEDConfig, sizeof light), 0);
      }},
     {"a switch while RESET ALL tells the monitor",
@@ -424,18 +425,17 @@ struct SequenceCase {
     const char *name;
     std::vector<TPendingMessage> fromMouse; // made on the mouse during APPLY
     int lastProfile;
-    std::vector<int> switchesAfterApply; // profiles written after APPLY's own
     int rateProfile;                     // where 125 Hz ends up (-1: nowhere)
 };
 void PrintTo(const SequenceCase &c, std::ostream *os) { *os << c.name; }
 
 const SequenceCase kSequences[] = {
-    {"profile 4, rate", {Switch(3), Rate(8)}, 3, {3}, 3},
-    {"rate, profile 4", {Rate(8), Switch(3)}, 3, {3}, 0},
-    {"profile 2, profile 4, rate", {Switch(1), Switch(3), Rate(8)}, 3, {3}, 3},
-    {"profile 2, rate, profile 4", {Switch(1), Rate(8), Switch(3)}, 3, {1, 3}, 1},
-    {"three presses of the cycle button", {Switch(1), Switch(2), Switch(3)}, 3, {3}, -1},
-    {"profile 3, level 5", {Switch(2), Level(4)}, 2, {2}, -1},
+    {"profile 4, rate", {Switch(3), Rate(8)}, 3, 3},
+    {"rate, profile 4", {Rate(8), Switch(3)}, 3, 0},
+    {"profile 2, profile 4, rate", {Switch(1), Switch(3), Rate(8)}, 3, 3},
+    {"profile 2, rate, profile 4", {Switch(1), Rate(8), Switch(3)}, 3, 1},
+    {"three presses of the cycle button", {Switch(1), Switch(2), Switch(3)}, 3, -1},
+    {"profile 3, level 5", {Switch(2), Level(4)}, 2, -1},
 };
 
 } // namespace
@@ -462,11 +462,10 @@ TEST_P(WriteGateOrder, ReportsRunInTheMousesOrderAndTheLastProfileIsEverywhere)
     // The window, the monitor and the mouse on the mouse's last profile; no
     // superseded switch written back.
     EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(c.lastProfile)});
-    std::vector<int> written = ActiveWrites();
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.front(), 0) << "APPLY's own";
-    written.erase(written.begin());
-    EXPECT_EQ(written, c.switchesAfterApply);
+    // The mouse was switched while APPLY wrote: APPLY leaves the mouse on
+    // the user's choice rather than writing its own profile over it, so
+    // nothing needs giving back.
+    EXPECT_TRUE(ActiveWrites().empty());
     for (int p = 0; p < PROFILE_COUNT; ++p)
         EXPECT_EQ(RateOf(p), p == c.rateProfile ? 125 : rates[size_t(p)]) << "profile " << p;
     if (c.rateProfile >= 0) {
@@ -485,6 +484,31 @@ TEST_P(WriteGateOrder, ReportsRunInTheMousesOrderAndTheLastProfileIsEverywhere)
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteGateOrder, ::testing::ValuesIn(kSequences),
                          [](const ::testing::TestParamInfo<SequenceCase> &i) { return std::to_string(i.index); });
+
+// A switch made on the mouse while APPLY writes, whose report reaches the
+// window only after APPLY is done (a busy monitor): APPLY reads the active
+// profile again right before writing it and leaves the user's choice alone;
+// the late report then takes the window there, with nothing written back.
+TEST_F(WriteGateTest, ASwitchOnTheMouseWhoseReportComesAfterApplyIsNotWrittenOver)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        THKT75CFGMAIN &form = FormOnFirstProfileWithMonitor();
+        const int chosen = 1 + round % 4;
+        m_mouse->ClearLog();
+        Once([&] { return Sets().size() >= 4 + std::size_t(round); }, [&] { m_mouse->SetProfile(chosen); });
+        EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
+        EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(chosen)});
+        EXPECT_TRUE(ActiveWrites().empty());
+        Send(Switch(chosen));
+        ASSERT_TRUE(SettledOn(chosen));
+        EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(chosen)});
+        EXPECT_TRUE(ActiveWrites().empty());
+        m_form.reset();
+        m_monitor.reset();
+        m_mouse->SetProfile(0);
+    }
+}
 
 // ---- start-up -----------------------------------------------------------------------
 
