@@ -31,9 +31,10 @@ int RunProgramModule(const char *module, const char *entry, int argc, char **arg
         return 127;
     }
     std::strcpy(slash + 1, module);
-    // Global, as the symbols of an executable's own libraries are: the
-    // libraries the program loads later see them as before.
-    void *handle = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+    // Global and bound lazily, as an executable's own libraries are: the
+    // libraries the program loads later see the same symbols, and the start
+    // costs what it did.
+    void *handle = dlopen(path, RTLD_LAZY | RTLD_GLOBAL);
     if (!handle) {
         std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "", dlerror());
         return 127;
