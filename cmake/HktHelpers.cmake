@@ -121,3 +121,24 @@ function(_hkt_check_no_widgets target)
     endif()
   endforeach()
 endfunction()
+
+# hkt_program(<name> <entry source> <entry function> LIBS lib...)
+# The program <name>: its code (the entry source and LIBS) is the module
+# <name>-program.so, started by the executable <name>, which is the loader of
+# platform/ProgramLoader.cpp alone. The loader needs the C library only, so
+# the session's signals are held from the first millisecond after exec; the
+# module's libraries take far longer to load.
+function(hkt_program name source entry)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_library(${name}-program MODULE "${source}")
+  target_link_libraries(${name}-program PRIVATE ${A_LIBS})
+  set_target_properties(${name}-program PROPERTIES PREFIX "")
+  add_executable(${name} "${CMAKE_SOURCE_DIR}/platform/ProgramLoader.cpp")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE HKT75_PROGRAM_MODULE="${name}-program.so"
+    HKT75_PROGRAM_ENTRY="${entry}")
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  # Nothing but what the loader calls: every library more is time unguarded.
+  target_link_options(${name} PRIVATE -Wl,--as-needed)
+  add_dependencies(${name} ${name}-program)
+endfunction()

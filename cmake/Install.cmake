@@ -1,7 +1,8 @@
 # Installation and the Debian package.
 #
 # `cmake --install` lays the suite out as a desktop program:
-#   <prefix>/lib/hkt75/            the program folder: HKT75, HKT75MON, hkt75-vmouse,
+#   <prefix>/lib/hkt75/            the program folder: HKT75, HKT75MON (loaders of
+#                                  HKT75-program.so, HKT75MON-program.so), hkt75-vmouse,
 #                                  hkt75-translate, libkwHook.so, config.ini, kw.local,
 #                                  images/ (the programs find these beside their real
 #                                  executable, /proc/self/exe, so symlinks are enough)
@@ -44,6 +45,11 @@ while(hkt75_programs)
     message(FATAL_ERROR "Install: target ${target} does not exist")
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION "${HKT75_PROGRAM_DIR}")
+  # HKT75 and HKT75MON are loaders of their program's module, found beside them.
+  if(TARGET ${target}-program)
+    list(APPEND hkt75_package_targets ${target}-program)
+    install(TARGETS ${target}-program LIBRARY DESTINATION "${HKT75_PROGRAM_DIR}")
+  endif()
   file(CREATE_LINK "../${HKT75_PROGRAM_DIR}/${target}" "${HKT75_LAUNCHER_DIR}/${launcher}" SYMBOLIC)
   install(FILES "${HKT75_LAUNCHER_DIR}/${launcher}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endwhile()

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <memory>
 
-int main(int argc, char **argv)
+// Called by the executable HKT75MON once this module is loaded
+// (platform/ProgramLoader.h), with the session's signals held until Catch().
+extern "C" __attribute__((visibility("default"))) int HKT75MONProgramMain(int argc, char **argv)
 {
     // The session's end is caught before anything else: during start-up (the
     // hook library's error is a dialog) it must end the monitor in order,

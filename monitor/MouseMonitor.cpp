@@ -549,26 +549,24 @@ bool THKT75MONMAIN::WriteProfileID(std::int32_t Value)
 
 void THKT75MONMAIN::MicrophoneMute()
 {
-    const MicMuteState state = FMic->GetMute();
-    if (state.status == MicStatus::Ok) {
-        const MicStatus set = FMic->SetMute(!state.muted);
-        if (FMic->ShowsErrors()) {
-            if (set == MicStatus::NoMuteControl)
-                ShowPlatformMessage(QStringLiteral("GetLineInfo Error"));
-            else if (set == MicStatus::ValueFailed)
-                ShowPlatformMessage(QStringLiteral("SetControlDetails Error"));
-        }
-        return;
-    }
     // A state that could not be read is never inverted: nothing changes.
-    // The sound-server road says nothing; the mixer road tells the user.
-    if (!FMic->ShowsErrors())
+    const MicMuteState state = FMic->GetMute();
+    const MicStatus status = state.status == MicStatus::Ok ? FMic->SetMute(!state.muted) : state.status;
+    // The sound-server road says nothing; the mixer road tells the user, once
+    // per press: the read's failure is the set's too, so only one is shown.
+    if (status == MicStatus::Ok || !FMic->ShowsErrors())
         return;
-    if (state.status == MicStatus::NoMuteControl) {
-        // Once for the read and once for the set, which fails at the same step.
-        ShowPlatformMessage(QStringLiteral("GetLineInfo Error"));
-        ShowPlatformMessage(QStringLiteral("GetLineInfo Error"));
-    } else if (state.status == MicStatus::ValueFailed) {
-        ShowPlatformMessage(QStringLiteral("SetControlDetails Error"));
+    switch (status) {
+    case MicStatus::NoMuteControl:
+        ShowPlatformMessage(QString::fromLatin1(kMicNoMuteSwitchText));
+        break;
+    case MicStatus::Unavailable:
+        ShowPlatformMessage(QString::fromLatin1(kMicNotFoundText));
+        break;
+    case MicStatus::ValueFailed:
+        ShowPlatformMessage(QString::fromLatin1(kMicSwitchFailedText));
+        break;
+    case MicStatus::Ok:
+        break;
     }
 }

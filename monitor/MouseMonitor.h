@@ -64,6 +64,12 @@ TMonitorReportAction DecodeMonitorReport(std::uint8_t ReportID, const std::uint8
 // The polling-rate codes the mouse knows: 1 (1000 Hz), 2 (500 Hz), 4 (250 Hz), 8 (125 Hz).
 bool IsKnownReportRateCode(std::int64_t Code);
 
+// What the toggle says when the mixer road cannot act on the microphone: one
+// box per press, naming what the user has, not the call that failed.
+inline constexpr char kMicNoMuteSwitchText[] = "THE MICROPHONE CANNOT BE MUTED: IT HAS NO MUTE SWITCH!";
+inline constexpr char kMicNotFoundText[] = "THE MICROPHONE CANNOT BE MUTED: NO SOUND SERVER OR MICROPHONE WAS FOUND!";
+inline constexpr char kMicSwitchFailedText[] = "THE MICROPHONE'S MUTE SWITCH DID NOT ANSWER: NOTHING WAS CHANGED!";
+
 // ---- the window ----
 
 // What the window is built over. The program leaves everything empty (the
@@ -134,7 +140,9 @@ public:
     void HandleButtonFunction(std::uint8_t ButtonIndex, std::uint16_t FunctionIndex, std::uint8_t State);
     bool WriteProfileID(std::int32_t Value);
 
-    // The microphone mute.
+    // The microphone mute: the state read, then inverted. A press the
+    // microphone cannot follow changes nothing and, on the mixer road, shows
+    // one box saying why.
     void MicrophoneMute();
 
     // PostMessageW to this window: handled later from the event loop.

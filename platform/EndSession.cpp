@@ -37,15 +37,21 @@ void SetHandlers(void (*handler)(int))
 
 void EndSessionWatch::Catch()
 {
-    if (g_pipe[0] >= 0)
-        return;
     // Without the pipe there is no way to the loop: the signals keep their
     // default action rather than being swallowed.
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_pipe[0] = g_pipe[1] = -1;
-        return;
-    }
-    SetHandlers(OnSignal);
+    // Also again after a watch's end gave the signals their default back:
+    // whoever calls this takes them over now.
+    if (g_pipe[0] >= 0)
+        SetHandlers(OnSignal);
+    // The program's loader held the signals until now (see ProgramLoader.h):
+    // one that came meanwhile is delivered as the hold is lifted.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kSignals)
+        sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 bool EndSessionWatch::Requested()

@@ -24,7 +24,10 @@ public:
     // Takes the signals over from their default action (ending the process
     // at once) before there is an event loop: a program calls it first, so
     // a session ending during its start-up is held until the loop can act on
-    // it. The first call installs; later calls do nothing.
+    // it. Every call installs the handlers (again, after a watch's end gave
+    // the signals their default action back) and lifts a hold of the
+    // signals (the program's loader holds them from exec on): one that came
+    // during the hold is delivered then, to the handler.
     static void Catch();
     // True once one of the signals has arrived since Catch().
     static bool Requested();

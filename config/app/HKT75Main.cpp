@@ -18,7 +18,9 @@
 
 // Single instance through the window class's lock, the data module first,
 // then the window, the message loop; the lock goes when the process ends.
-int ConfigProgramMain(int argc, char **argv)
+// Called by the executable HKT75 once this module is loaded
+// (platform/ProgramLoader.h), with the session's signals held until Catch().
+extern "C" __attribute__((visibility("default"))) int HKT75ProgramMain(int argc, char **argv)
 {
     // The session's end is caught before anything else: during start-up (its
     // warnings are dialogs) it must end the program in order, never by the
@@ -81,9 +83,4 @@ int ConfigProgramMain(int argc, char **argv)
     }
     DM = nullptr;
     return rc;
-}
-
-int main(int argc, char **argv)
-{
-    return ConfigProgramMain(argc, argv);
 }

@@ -152,19 +152,7 @@ protected:
     }
     // Every file the programs store (the registry folder, the documents),
     // with its bytes.
-    std::map<QString, QByteArray> Stored() const
-    {
-        std::map<QString, QByteArray> files;
-        for (const QString &root : {m_session.ConfigHome(), m_session.Home()}) {
-            QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                QFile f(path);
-                files[path] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-            }
-        }
-        return files;
-    }
+    std::map<QString, QByteArray> Stored() const { return m_session.Stored(); }
     // The window has one more shown window than `before`: its id (the last
     // such window of `size` when given).
     std::uint32_t AwaitNewWindow(std::size_t before, QSize size = QSize())

@@ -38,6 +38,8 @@ TEST(MonitorStartUpEnd, TheSessionsEndDuringTheHookLibrarysErrorEndsTheMonitorIn
     // The monitor alone: its folder holds no libkwHook.so.
     const QString monitor = tmp.path() + "/prog/HKT75MON";
     ASSERT_TRUE(QFile::copy(kBin + "/HKT75MON", monitor));
+    // The executable loads the program's module from its own folder.
+    ASSERT_TRUE(QFile::copy(kBin + "/HKT75MON-program.so", monitor + "-program.so"));
     ASSERT_TRUE(QFile::setPermissions(monitor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

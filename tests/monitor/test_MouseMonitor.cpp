@@ -432,10 +432,11 @@ TEST_F(MonitorTest, MuteFailuresChangeNothingAndOnlyTheMixerRoadSpeaks)
         {MicStatus::Unavailable, false, false, false, {}, 0},
         {MicStatus::Ok, true, false, false, {}, 0},
         {MicStatus::Ok, false, true, false, {}, 1},
-        {MicStatus::Unavailable, false, false, true, {}, 0},
-        {MicStatus::NoMuteControl, false, false, true, {"GetLineInfo Error", "GetLineInfo Error"}, 0},
-        {MicStatus::Ok, true, false, true, {"SetControlDetails Error"}, 0},
-        {MicStatus::Ok, false, true, true, {"SetControlDetails Error"}, 1},
+        // One box per press on the mixer road, saying why.
+        {MicStatus::Unavailable, false, false, true, {kMicNotFoundText}, 0},
+        {MicStatus::NoMuteControl, false, false, true, {kMicNoMuteSwitchText}, 0},
+        {MicStatus::Ok, true, false, true, {kMicSwitchFailedText}, 0},
+        {MicStatus::Ok, false, true, true, {kMicSwitchFailedText}, 1},
     };
     for (const Case &c : cases) {
         *m_mic = FakeMicMute{};
@@ -756,7 +757,7 @@ TEST_F(MonitorTest, MixerErrorBoxesShowOneAfterTheOtherWithoutALoopOfTheirOwn)
     ASSERT_TRUE(SpinUntil([&] { return MessageBoxShowingInTurn() != nullptr; }));
     QPointer<TFrmDialog> first = MessageBoxShowingInTurn();
     // The suite's own message, OK alone, centred on the screen.
-    EXPECT_EQ(first->LabelText->text(), QStringLiteral("GetLineInfo Error"));
+    EXPECT_EQ(first->LabelText->text(), QString::fromLatin1(kMicNoMuteSwitchText));
     EXPECT_EQ(first->LabelTitle->text(), QStringLiteral("WARNING"));
     EXPECT_FALSE(first->isModal());
     EXPECT_FALSE(first->BTNCANCEL->isVisible());
@@ -764,14 +765,64 @@ TEST_F(MonitorTest, MixerErrorBoxesShowOneAfterTheOtherWithoutALoopOfTheirOwn)
     // The switch is handled from the main loop while the box is open.
     ASSERT_TRUE(SpinUntil([&] { return ProfileID() == Dword(2); }));
     EXPECT_EQ(MessageBoxShowingInTurn(), first);
+    // A second press while the first box is open: its box waits for the first.
+    m_mic->status = MicStatus::Unavailable;
+    m_form->MicrophoneMute();
+    Spin();
+    EXPECT_EQ(MessageBoxShowingInTurn(), first);
     QTest::mouseClick(first->BTNOK, Qt::LeftButton);
     // The second box comes once the first is closed.
     ASSERT_TRUE(SpinUntil([&] { return MessageBoxShowingInTurn() != nullptr && MessageBoxShowingInTurn() != first; }));
-    EXPECT_EQ(MessageBoxShowingInTurn()->LabelText->text(), QStringLiteral("GetLineInfo Error"));
+    EXPECT_EQ(MessageBoxShowingInTurn()->LabelText->text(), QString::fromLatin1(kMicNotFoundText));
     QTest::mouseClick(MessageBoxShowingInTurn()->BTNOK, Qt::LeftButton);
     ASSERT_TRUE(SpinUntil([&] { return MessageBoxShowingInTurn() == nullptr; }));
     Spin();
     EXPECT_EQ(MessageBoxShowingInTurn(), nullptr);
+    EXPECT_EQ(m_mic->setCalls, 0);
+}
+
+// The "MAIL" button pressed on a microphone without a mute switch: one box
+// per press, in the display language of the shipped language file.
+TEST_F(MonitorTest, APressOnAMicrophoneWithoutMuteSwitchShowsOneBoxSayingSo)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HKT75_BIN_DIR "/kw.local"), ProgramFolder() + "/kw.local"));
+    m_ownMessageBoxes = true;
+    Form();
+    int requested = 0;
+    m_form->ShowPlatformMessage = [&requested, shown = m_form->ShowPlatformMessage](const QString &text) {
+        ++requested;
+        shown(text);
+    };
+    m_mic->status = MicStatus::NoMuteControl;
+    m_mic->showsErrors = true;
+    m_dm->FCurrentProfileInfo.ConfigInfo.ButtonFuncInfo[5].FunctionIndex = 28;
+    const struct {
+        const char *language;
+        QString text;
+    } cases[] = {
+        {"0409", QString::fromLatin1(kMicNoMuteSwitchText)},
+        {"0804", QStringLiteral("无法将麦克风静音：它没有静音开关！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        const int index = m_form->kwLanguage1->GetLanguageIndexByShortID(QLatin1String(c.language));
+        ASSERT_GE(index, 0);
+        m_dm->FAllProfileSettingInfo.CurrentLanguage = static_cast<std::uint8_t>(index);
+        m_form->ApplyLanguage();
+        requested = 0;
+        const int gets = m_mic->getCalls;
+        KeyReport(5); // the press, as the mouse reports it
+        ASSERT_TRUE(SpinUntil([&] { return MessageBoxShowingInTurn() != nullptr; }));
+        // The press was handled whole before its box showed: its only box.
+        EXPECT_EQ(m_mic->getCalls, gets + 1);
+        EXPECT_EQ(requested, 1);
+        QPointer<TFrmDialog> box = MessageBoxShowingInTurn();
+        EXPECT_EQ(box->LabelText->text(), c.text);
+        QTest::mouseClick(box->BTNOK, Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return MessageBoxShowingInTurn() == nullptr; }));
+        Spin();
+        EXPECT_EQ(MessageBoxShowingInTurn(), nullptr) << "a second box followed the press";
+    }
     EXPECT_EQ(m_mic->setCalls, 0);
 }
 

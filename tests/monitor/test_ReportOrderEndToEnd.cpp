@@ -1415,7 +1415,9 @@ TEST(MonitorWithoutItsHookLibrary, AnswersItsMessagesWhileTheErrorBoxIsOpen)
     for (const char *d : {"/run", "/config", "/home", "/prog"})
         QDir().mkpath(tmp.path() + d);
     QFile::setPermissions(tmp.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The executable loads the program's module from its own folder.
     ASSERT_TRUE(QFile::copy(kBin + "/HKT75MON", tmp.path() + "/prog/HKT75MON"));
+    ASSERT_TRUE(QFile::copy(kBin + "/HKT75MON-program.so", tmp.path() + "/prog/HKT75MON-program.so"));
     QFile::setPermissions(tmp.path() + "/prog/HKT75MON",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -70,3 +70,30 @@ TEST(EndSession, HeldUntilExitASignalAfterTheLastWatchLeavesTheExitCode)
         },
         ::testing::ExitedWithCode(7), "");
 }
+
+// The program's loader holds the signals from exec until the program is
+// loaded: one that came during the hold reaches the handler once Catch()
+// lifts it, never the default action. In a child process: the hold and the
+// handlers are process-wide.
+TEST(EndSession, ASignalDuringTheLoadersHoldIsCaughtWhenTheHoldIsLifted)
+{
+    EXPECT_EXIT(
+        {
+            sigset_t held;
+            sigemptyset(&held);
+            for (int sig : {SIGTERM, SIGINT, SIGHUP})
+                sigaddset(&held, sig);
+            ::sigprocmask(SIG_BLOCK, &held, nullptr);
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+            sigset_t pending;
+            ::sigpending(&pending);
+            const bool waited = sigismember(&pending, SIGHUP) && sigismember(&pending, SIGTERM);
+            EndSessionWatch::Catch();
+            // Alive, so the handler took them; nothing waits any more.
+            ::sigpending(&pending);
+            const bool delivered = !sigismember(&pending, SIGHUP) && !sigismember(&pending, SIGTERM);
+            std::exit(waited && delivered && EndSessionWatch::Requested() ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
+}

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace hkt::testfixtures {
@@ -95,6 +97,22 @@ public:
     QString MouseSocket() const { return Runtime() + QStringLiteral("/vm.sock"); }
     // The folder of the per-user value store the programs write.
     QString StoreRoot() const { return ConfigHome() + QStringLiteral("/hkt75/registry"); }
+
+    // Every file the programs stored in this session (settings, documents),
+    // by path; "unreadable" for one that cannot be read.
+    std::map<QString, QByteArray> Stored() const
+    {
+        std::map<QString, QByteArray> files;
+        for (const QString &root : {ConfigHome(), Home()}) {
+            QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                files[path] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+            }
+        }
+        return files;
+    }
 
     // `base` with this session's folders and the simulated mouse at
     // `mouseSocket` (MouseSocket() when empty) as the HID backend.

@@ -341,8 +341,9 @@ TEST(showdialog, EveryShippedMessageFitsInEveryShippedLanguage)
         {"WARNING", "A MACRO WITH THIS NAME ALREADY EXISTS!", nullptr},
         {"WARNING", "No permission to save file!please change directory!", nullptr},
         {"Error", "libkwHook.so can not be found!", nullptr},
-        {"WARNING", "GetLineInfo Error", nullptr},
-        {"WARNING", "SetControlDetails Error", nullptr},
+        {"WARNING", "THE MICROPHONE CANNOT BE MUTED: IT HAS NO MUTE SWITCH!", nullptr},
+        {"WARNING", "THE MICROPHONE CANNOT BE MUTED: NO SOUND SERVER OR MICROPHONE WAS FOUND!", nullptr},
+        {"WARNING", "THE MICROPHONE'S MUTE SWITCH DID NOT ANSWER: NOTHING WAS CHANGED!", nullptr},
     };
     qApp->setStyleSheet(hkt::skin::LoadStyleFile(QStringLiteral(HKT75_BIN_DIR)));
     GlobalImageDataBase().SetImageBasePath(QStringLiteral(HKT75_BIN_DIR "/images/0409"));
