@@ -36,6 +36,7 @@ protected:
         m_env = m_session.DesktopEnvironment(m_x.Name());
         m_probe = std::make_unique<hkt::testfixtures::XDisplayProbe>(m_x.Name());
         ASSERT_TRUE(m_probe->IsValid());
+        m_emptyScreen = m_probe->Pixels(0);
         ASSERT_EQ(VMouse({QStringLiteral("start")}), 0);
     }
     void TearDown() override
@@ -135,6 +136,55 @@ protected:
         }, 20000);
         return id ? QString::number(id) : QString();
     }
+    // A window is shown before it draws itself, and until it has, the X
+    // server shows in its place whatever the screen held there. The screen's
+    // pixels, grabbed with whatever is under a window to come painted, tell
+    // its own pixels from those.
+    std::vector<std::uint32_t> Screen() { return m_probe->Pixels(0); }
+    // The shown window `window` has drawn its `r` (its own coordinates; the
+    // whole window when empty) over what `before` (a grab of the screen)
+    // held there.
+    bool DrawnOver(std::uint32_t window, QRect r, const std::vector<std::uint32_t> &before)
+    {
+        QRect on;
+        for (const auto &w : Shown())
+            if (w.id == window)
+                on = w.geometry;
+        if (on.isEmpty())
+            return false;
+        if (r.isEmpty())
+            r = QRect(QPoint(0, 0), on.size());
+        const QSize screen = m_probe->ScreenSize();
+        const QRect under = r.translated(on.topLeft());
+        if (std::size_t(screen.width()) * std::size_t(screen.height()) != before.size() ||
+            !QRect(QPoint(0, 0), screen).contains(under))
+            return false;
+        const std::vector<std::uint32_t> now = m_probe->Pixels(window, r);
+        if (now.size() != std::size_t(r.width()) * std::size_t(r.height()))
+            return false;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                if (now[std::size_t(y) * std::size_t(r.width()) + std::size_t(x)] !=
+                    before[std::size_t(under.y() + y) * std::size_t(screen.width()) + std::size_t(under.x() + x)])
+                    return true;
+        return false;
+    }
+    // The picture of `r` of a window shown over the screen `before`, once
+    // the window has drawn it; empty when it never did.
+    QByteArray PaintedLook(std::uint32_t window, QRect r, const std::vector<std::uint32_t> &before)
+    {
+        if (!hkt::testfixtures::WaitFor([&] { return DrawnOver(window, r, before); }, 20000))
+            return {};
+        return m_probe->Look(window, r);
+    }
+    // The screen once the main window `main` has drawn itself over the empty
+    // screen of the test's start; empty when it never did.
+    std::vector<std::uint32_t> ScreenWithMainDrawn(const QString &main)
+    {
+        if (!hkt::testfixtures::WaitFor([&] { return DrawnOver(main.toUInt(), QRect(), m_emptyScreen); }, 20000))
+            return {};
+        return Screen();
+    }
     // The program's visible X windows as xdotool lists them (the main window,
     // and its dialogs while open).
     QList<QByteArray> VisibleWindows()
@@ -202,6 +252,12 @@ protected:
         return XDo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
                     QString::number(y), QStringLiteral("click"), QString::number(button)});
     }
+    // An unsaved edit made as a user makes it, 1000 Hz clicked for the
+    // stored 500 Hz (the rate radios are on the first page), so that CANCEL
+    // asks. A rate the monitor reports instead is the mouse's, and the
+    // window's read of the mouse on first hearing of it may come after and
+    // take the mouse's 500 Hz back.
+    bool EditTheRate(const QString &main) { return ClickAt(main, 480 + 3 * 74 + 12, 420); }
     // APPLY, clicked on the real window.
     bool ClickApply()
     {
@@ -234,6 +290,7 @@ protected:
     hkt::testfixtures::PrivateXServer m_x;
     hkt::testfixtures::PrivateSession m_session;
     std::unique_ptr<hkt::testfixtures::XDisplayProbe> m_probe;
+    std::vector<std::uint32_t> m_emptyScreen; // before any program showed a window
     QProcessEnvironment m_env;
     std::vector<std::unique_ptr<QProcess>> m_procs;
 };

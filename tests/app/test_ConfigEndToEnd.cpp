@@ -96,11 +96,9 @@ TEST_F(ConfigEndToEnd, TheSessionsEndWithTheCloseQuestionOpenEndsAtOnceStoringNo
 {
     QProcess &config = StartConfigOnFirstProfile();
     ASSERT_FALSE(HasFailure());
-    // An unsaved edit (1000 Hz for the stored 500 Hz), so CANCEL asks.
-    // (Chosen in the window: a rate the mouse reports is no edit.)
-    ASSERT_TRUE(ClickAt(MainWindow(), 722, 420)); // the 1000 Hz radio
     ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }));
     const QByteArray main = VisibleWindows().first();
+    ASSERT_TRUE(EditTheRate(QString::fromLatin1(main)));
     ASSERT_EQ(Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
                                               QString::fromLatin1(main), QStringLiteral("652"), QStringLiteral("92"),
                                               QStringLiteral("click"), QStringLiteral("1")}),
@@ -146,9 +144,7 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
     ASSERT_FALSE(HasFailure());
     const QString main = MainWindow();
     ASSERT_FALSE(main.isEmpty());
-    // An unsaved edit (1000 Hz for the stored 500 Hz), so CANCEL asks.
-    // (Chosen in the window: a rate the mouse reports is no edit.)
-    ASSERT_TRUE(ClickAt(MainWindow(), 722, 420)); // the 1000 Hz radio
+    ASSERT_TRUE(EditTheRate(main));
     // The settings folder made a file: no store can write there, as root
     // neither.
     const QString folder =
@@ -158,6 +154,8 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
         QFile blocker(folder);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
+    const auto before = ScreenWithMainDrawn(main);
+    ASSERT_FALSE(before.empty()) << "the window never drew itself";
     // The one dialog shown beside the main window, once it is up.
     const auto dialog = [&] {
         std::uint32_t id = 0;
@@ -178,14 +176,17 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
     ASSERT_TRUE(ClickAt(main, 652, 92));
     const std::uint32_t question = dialog();
     ASSERT_NE(question, 0u) << "no question";
-    const QByteArray asked = m_probe->Look(question, text);
+    const QByteArray asked = PaintedLook(question, text, before);
+    ASSERT_FALSE(asked.isEmpty()) << "the question never drew its text";
     ASSERT_TRUE(ClickAt(QString::number(question), ok.x(), ok.y()));
 
-    // The failure is said in a dialog of its own text, and the program runs on.
+    // The failure is said in a dialog of its own text, and the program runs
+    // on. Until the warning draws, its place shows the question's text or
+    // the window's.
     std::uint32_t warning = 0;
     ASSERT_TRUE(WaitFor([&] {
         warning = dialog();
-        return warning != 0 && m_probe->Look(warning, text) != asked;
+        return warning != 0 && DrawnOver(warning, text, before) && m_probe->Look(warning, text) != asked;
     })) << "no warning; the program " << (config.waitForFinished(1) ? "ended" : "runs");
     ASSERT_TRUE(ClickAt(QString::number(warning), okAlone.x(), okAlone.y()));
     ASSERT_TRUE(WaitFor([&] { return Shown().size() == 1; }));
@@ -199,7 +200,7 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
     ASSERT_TRUE(ClickAt(main, 652, 92));
     const std::uint32_t again = dialog();
     ASSERT_NE(again, 0u) << "no question the second time";
-    // Shown is not yet painted on a busy machine: wait for its text.
+    // Shown is not yet drawn on a busy machine: its text is awaited.
     EXPECT_TRUE(WaitFor([&] { return m_probe->Look(again, text) == asked; })) << "another question";
     ASSERT_TRUE(ClickAt(QString::number(again), ok.x(), ok.y()));
     ASSERT_TRUE(config.waitForFinished(20000));
@@ -218,16 +219,17 @@ TEST_F(ConfigEndToEnd, EscapeOnTheCloseQuestionKeepsTheWindowAndTheEdit)
     ASSERT_FALSE(HasFailure());
     const QString main = MainWindow();
     ASSERT_FALSE(main.isEmpty());
-    // An unsaved edit (1000 Hz for the stored 500 Hz), so CANCEL asks.
-    // (Chosen in the window: a rate the mouse reports is no edit.)
-    ASSERT_TRUE(ClickAt(MainWindow(), 722, 420)); // the 1000 Hz radio
+    ASSERT_TRUE(EditTheRate(main));
     const QRect text(123, 83, 284, 96); // the dialog's text
     const QPoint ok(177, 227);          // and its OK
+    const auto before = ScreenWithMainDrawn(main);
+    ASSERT_FALSE(before.empty()) << "the window never drew itself";
 
     ASSERT_TRUE(ClickAt(main, 652, 92));
     const std::uint32_t question = AwaitNewWindow(1);
     ASSERT_NE(question, 0u) << "no question";
-    const QByteArray asked = m_probe->Look(question, text);
+    const QByteArray asked = PaintedLook(question, text, before);
+    ASSERT_FALSE(asked.isEmpty()) << "the question never drew its text";
     const auto stored = Stored();
     ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), QString::number(question)}));
     ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
@@ -239,7 +241,8 @@ TEST_F(ConfigEndToEnd, EscapeOnTheCloseQuestionKeepsTheWindowAndTheEdit)
     const std::uint32_t again = AwaitNewWindow(1);
     ASSERT_NE(again, 0u) << "no question the second time; the program "
                          << (config.state() == QProcess::Running ? "runs" : "ended");
-    EXPECT_EQ(m_probe->Look(again, text), asked);
+    // Shown is not yet drawn on a busy machine: its text is awaited.
+    EXPECT_TRUE(WaitFor([&] { return m_probe->Look(again, text) == asked; })) << "another question";
     EXPECT_TRUE(Stored() == stored) << "something was stored";
     Shot(QStringLiteral("close-question-after-escape"));
     ASSERT_TRUE(ClickAt(QString::number(again), ok.x(), ok.y()));

@@ -370,7 +370,19 @@ TEST_P(WriteGateDialogs, TheMousesSwitchAndReportsWaitUntilTheDialogCloses)
         m_mouse->SetRateCode(8);
         Post(Rate(8));
         // (No ASSERT here: the dialog is closed whatever is found.)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.PendingMessages().Count() == 2; }, kWait));
+        // Both held, in order. The window's own request to read the mouse
+        // again, made when its device notifier first reports the mouse
+        // (a while after the start: on a busy machine while the dialog is
+        // open), is held beside them and is no message of the monitor's.
+        const auto held = [&] {
+            std::vector<TPendingMessage> out;
+            for (const TPendingMessage &m : form.PendingMessages().Items())
+                if (m.Msg != WM_MOUSE_READ_AGAIN)
+                    out.push_back({m.Msg, m.WParam, m.LParam});
+            return out;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held() == std::vector<TPendingMessage>{Switch(3), Rate(8)}; },
+                                    kWait));
         EXPECT_EQ(Dm().FProfileIndex, 0);
         EXPECT_EQ(RateOf(0), rate0);
         EXPECT_TRUE(ActiveWrites().empty());

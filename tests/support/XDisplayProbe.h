@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -83,26 +84,42 @@ public:
     // whole window when empty). Empty when the window cannot be read.
     QByteArray Look(std::uint32_t window, QRect r = QRect())
     {
-        if (!IsValid())
-            return {};
-        if (r.isEmpty()) {
-            Reply<xcb_get_geometry_reply_t> g(
-                xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
-            if (!g)
-                return {};
-            r = QRect(0, 0, g->width, g->height);
-        }
-        Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
-            m_conn,
-            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(r.x()), std::int16_t(r.y()),
-                          std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u),
-            nullptr));
+        const auto img = Image(window, r);
         if (!img)
             return {};
         return QCryptographicHash::hash(
             QByteArray::fromRawData(reinterpret_cast<const char *>(xcb_get_image_data(img.get())),
                                     xcb_get_image_data_length(img.get())),
             QCryptographicHash::Sha1);
+    }
+
+    // The colours the window shows in `r` (as for Look; the whole screen
+    // when `window` is 0), one 0xRRGGBB a pixel, row by row. Empty when the
+    // window cannot be read or its pixels are not 32 bits.
+    std::vector<std::uint32_t> Pixels(std::uint32_t window, QRect r = QRect())
+    {
+        const auto img = Image(window ? window : m_root, r);
+        if (!img)
+            return {};
+        const std::uint8_t *data = xcb_get_image_data(img.get());
+        const std::size_t bytes = std::size_t(xcb_get_image_data_length(img.get()));
+        if (bytes % 4 != 0)
+            return {};
+        const bool lsbFirst = xcb_get_setup(m_conn)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        std::vector<std::uint32_t> out(bytes / 4);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::uint8_t *p = data + 4 * i;
+            out[i] = (lsbFirst ? std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]
+                               : std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]);
+        }
+        return out;
+    }
+
+    // The screen's size.
+    QSize ScreenSize()
+    {
+        const xcb_screen_t *s = IsValid() ? xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data : nullptr;
+        return s ? QSize(s->width_in_pixels, s->height_in_pixels) : QSize();
     }
 
     // How many times `window` asked to be minimised since the probe began.
@@ -132,6 +149,25 @@ private:
     };
     template <class T>
     using Reply = std::unique_ptr<T, FreeReply<T>>;
+
+    // The window's pixels in `r` (the whole window when empty).
+    Reply<xcb_get_image_reply_t> Image(std::uint32_t window, QRect r)
+    {
+        if (!IsValid())
+            return {};
+        if (r.isEmpty()) {
+            Reply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
+            if (!g)
+                return {};
+            r = QRect(0, 0, g->width, g->height);
+        }
+        return Reply<xcb_get_image_reply_t>(xcb_get_image_reply(
+            m_conn,
+            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(r.x()), std::int16_t(r.y()),
+                          std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u),
+            nullptr));
+    }
 
     xcb_atom_t Atom(const char *name)
     {
