@@ -54,6 +54,10 @@ int ShowSingleKeyDialog(TSINGLEKEYINFO &ASingleKey)
 {
     const auto form = std::make_unique<TFrmSingleKey>(hkt::skin::DialogCentreWindow());
     form->FCreateByOther = true;
+    // Without the hook library no key can reach the dialog: its component
+    // has said so, and a dialog waiting for a key it never gets stays shut.
+    if (!form->kwHook.DLLLoaded())
+        return SkinDialog::ResultCancel;
     form->FSingleKey = ASingleKey;
     form->ShowSingleKeyText();
     const int result = form->runModal();

@@ -73,6 +73,9 @@ int ShowComboKeyDialog(TCOMBOKEYINFO &AComboKey)
 {
     const auto form = std::make_unique<TFrmCombo>(hkt::skin::DialogCentreWindow());
     form->FCreateByOther = true;
+    // As the single-key dialog: no hook library, no key to wait for.
+    if (!form->kwHook.DLLLoaded())
+        return SkinDialog::ResultCancel;
     form->FComboKey = AComboKey;
     form->ShowComboKeyText();
     const int result = form->runModal();

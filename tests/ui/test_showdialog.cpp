@@ -340,7 +340,10 @@ TEST(showdialog, EveryShippedMessageFitsInEveryShippedLanguage)
         {"WARNING", "UNREASONABLE MACRO DETECTED,", "DO YOU WISH TO CONTINUE?"},
         {"WARNING", "A MACRO WITH THIS NAME ALREADY EXISTS!", nullptr},
         {"WARNING", "No permission to save file!please change directory!", nullptr},
+        {"WARNING", "THE FOLDER DOES NOT EXIST! PLEASE CHOOSE ANOTHER FOLDER.", nullptr},
+        {"WARNING", "THE FILE ALREADY EXISTS. DO YOU WANT TO REPLACE IT?", nullptr},
         {"Error", "libkwHook.so can not be found!", nullptr},
+        {"Error", "libkwHook.so can not be found! KEYS CANNOT BE CAPTURED: NO KEY CAN BE RECORDED OR ASSIGNED.", nullptr},
         {"WARNING", "GetLineInfo Error", nullptr},
         {"WARNING", "SetControlDetails Error", nullptr},
     };
