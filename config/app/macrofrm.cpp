@@ -449,8 +449,9 @@ void TFrmMacro::BSBTNNEWMACROClick()
         if (ShowCreateMacro(name, QString(), typed) != 1)
             return;
         // A name that is taken would only select that macro: say so, and
-        // give the name back to be corrected.
-        if (name.isEmpty() || !FModel.Macros() || FModel.Macros()->IndexOfMacroName(name) < 0)
+        // give the name back to be corrected. Spaces around a name are no
+        // part of it (an empty name is then refused by the model).
+        if (FModel.IndexOfMacroName(name) < 0)
             break;
         ShowInformation(Tr("WARNING"), Tr("A MACRO WITH THIS NAME ALREADY EXISTS!"));
     }

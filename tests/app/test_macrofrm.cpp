@@ -371,6 +371,17 @@ TEST_F(MacroManager, NewMacroAndTheLimitOfThirty)
     }
     EXPECT_EQ(form->ListBoxMacroList->count(), 4);
     EXPECT_EQ(form->ListBoxMacroList->currentRow(), 3);
+    {
+        // Spaces around a name are no part of it: " Macro1 " is taken, and
+        // a name of spaces makes nothing, as an empty one.
+        NameAnswer name(QStringList{QStringLiteral(" Macro1 "), QStringLiteral("   ")});
+        DialogAnswers answers({});
+        QTest::mouseClick(form->BSBTNNEWMACRO, Qt::LeftButton);
+        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("A MACRO WITH THIS NAME ALREADY EXISTS!")});
+        EXPECT_EQ(name.shown, 2);
+    }
+    EXPECT_EQ(form->ListBoxMacroList->count(), 4);
+    EXPECT_EQ(db.MacroSetList()[0].MacroArrayCount, 4);
     ASSERT_EQ(db.DeleteMacro(QStringLiteral("Macro4")), true);
     form->FillMacroList();
 
