@@ -180,6 +180,14 @@ protected:
         db.CurrentMacroClass()->SetMacroListIndex(i);
         db.SaveBackCurrentMacroClassDataToCurrentMacroList();
     }
+    // Gives macro 0 as many steps as a slot holds: delays of 1 to 59 ms.
+    void GiveFullSlotOfDelays()
+    {
+        std::vector<S> steps;
+        for (int i = 0; i < 59; ++i)
+            steps.push_back({6, 0, i + 1, 0});
+        Give(0, steps);
+    }
     std::vector<S> SetSteps(int i) const
     {
         const TMACROKEYINFO &m = db.MacroSetList()[0].MacroArrays[i];
@@ -400,10 +408,7 @@ TEST_F(MacroManager, NewMacroAndTheLimitOfThirty)
 
 TEST_F(MacroManager, RecordAfterAndPasteStopAtTheSlotLimit)
 {
-    std::vector<S> steps;
-    for (int i = 0; i < 59; ++i)
-        steps.push_back({6, 0, i + 1, 0});
-    Give(0, steps);
+    GiveFullSlotOfDelays();
     auto form = Open();
     ClickRow(form->ListBoxMacroKey, 3);
     DialogAnswers answers({1, 1});
@@ -1220,10 +1225,7 @@ TEST_F(MacroManager, APasteTheRepairTakesOutStaysOnTheClipboardWithAWord)
 // starts its total time at zero and counts the delays it records.
 TEST_F(MacroManager, TheStepListScrollsWithABarAndARecordingStartsItsTotalAtZero)
 {
-    std::vector<S> steps;
-    for (int i = 0; i < 59; ++i)
-        steps.push_back({6, 0, i + 1, 0});
-    Give(0, steps);
+    GiveFullSlotOfDelays();
     auto form = Open();
     hkt::skin::SkinListBox *list = form->ListBoxMacroKey;
     ASSERT_EQ(list->count(), 59);
