@@ -26,6 +26,7 @@ TKeyCaptureDialog::TKeyCaptureDialog(QWidget *centreOn, const QRect &back, SkinI
     if (mode == SkinImage::Mode::Stretch)
         ImageBack->setSliceMargin(14); // the frame keeps its width when stretched
     ImageBack->setFallback([](QPainter &p, const QRectF &r) { PaintDialogBack(p, r); });
+    setPanel(ImageBack);
     // With no focusable control the window itself takes the keys.
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -18,6 +18,7 @@ TFrmSingleKey::TFrmSingleKey(QWidget *centreOn)
     BTNCANCEL = addCommandButton(QRect(226, 210, 100, 34), QStringLiteral("CANCEL"), ResultCancel,
                                  QStringLiteral("BTNCANCEL"));
     BTNOK = addCommandButton(QRect(130, 210, 94, 34), QStringLiteral("OK"), ResultOK, QStringLiteral("BTNOK"));
+    centreButtonPair(BTNOK, BTNCANCEL);
     Label2 = addTitle(QStringLiteral("ASSIGN ONE KEYBOARD KEY"), 16);
     finishButtons({BTNOK, BTNCANCEL});
 

@@ -32,6 +32,7 @@ TFrmCombo::TFrmCombo(QWidget *centreOn)
     BTNCANCEL = addCommandButton(QRect(226, 225, 100, 34), QStringLiteral("CANCEL"), ResultCancel,
                                  QStringLiteral("BTNCANCEL"));
     Label2 = addTitle(QStringLiteral("ASSIGN COMBO KEY"), 16);
+    centreButtonPair(BtnOK, BTNCANCEL);
     finishButtons({BtnOK, BTNCANCEL});
 
     kwHook.OnRecordKeyboardComboKey = [this](int Key1, int Key1Extended, int Key2, int Key2Extended, int Modifier,

@@ -85,6 +85,7 @@ TFrmMacro::TFrmMacro(TkwMacroSetClass &AMacroSetClass, QWidget *centreOn)
     ImageBack = Place<SkinImage>(this, 5, 5, kWidth - 10, kHeight - 10);
     ImageBack->setSliceMargin(14);
     ImageBack->setFallback([](QPainter &p, const QRectF &r) { PaintDialogBack(p, r); });
+    setPanel(ImageBack);
     for (const QRect &r : {QRect(kLeftX, kTop, kLeftW, kBottom - kTop), QRect(kMidX, kTop, kMidW, kBottom - kTop),
                            QRect(kRightX, kTop, kRightW, kBottom - kTop)}) {
         auto *panel = Place<SkinImage>(this, r.x(), r.y(), r.width(), r.height());

@@ -1,8 +1,10 @@
 #include "config/ui/kwSkinKit.h"
 
 #include "config/ui/ImageDataBaseUnit.h"
+#include "platform/DesktopCompositing.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEnterEvent>
@@ -1052,11 +1054,58 @@ SkinDialog::SkinDialog(QWidget *centreOn, int width, int height)
     setFixedSize(width, height);
     setModal(true);
     InstallFontSubstitutes();
-    // Dark base under the pictures, so no light frame shows at the edges.
+    // Dark base under the pictures, so no light frame shows at the edges:
+    // seen only where the panel's shape is not cut out (no panel given).
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgba(colour::Void));
     setPalette(pal);
-    setAutoFillBackground(true);
+    // Decided before the window exists: its visual depends on it.
+    FTranslucent = hkt::platform::WindowTranslucencyAvailable();
+    if (FTranslucent)
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(!FTranslucent);
+}
+
+void SkinDialog::setPanel(SkinImage *back)
+{
+    FPanel = back;
+    if (isVisible())
+        applyPanelShape();
+}
+
+QRect SkinDialog::panelRect() const
+{
+    if (!FPanel)
+        return {};
+    const QRectF picture = FPanel->pictureRect();
+    return picture.translated(FPanel->mapTo(this, QPoint(0, 0))).toAlignedRect() & rect();
+}
+
+void SkinDialog::applyPanelShape()
+{
+    const QRect panel = panelRect();
+    if (FTranslucent || panel.isEmpty()) {
+        clearMask();
+        return;
+    }
+    // The pixels whose centres lie inside the rounded panel; the corners and
+    // any rim around the panel are not part of the window.
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter p(&shape);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    p.drawRoundedRect(QRectF(panel), PanelRadius, PanelRadius);
+    p.end();
+    setMask(shape);
+}
+
+void SkinDialog::centreButtonPair(StateButton *left, StateButton *right)
+{
+    const int gap = right->x() - left->x() - left->width();
+    const int x = (width() - (left->width() + gap + right->width())) / 2;
+    left->move(x, left->y());
+    right->move(x + left->width() + gap, right->y());
 }
 
 void SkinDialog::bindModalResult(StateButton *b)
@@ -1181,6 +1230,9 @@ void SkinDialog::reject()
 void SkinDialog::showEvent(QShowEvent *e)
 {
     placeCentred();
+    // At each show: the panel's picture (and with it its place) may have
+    // changed since the window was made.
+    applyPanelShape();
     // Without a parent widget the window manager would not know the window
     // belongs to the one it is centred on, and could stack it behind it.
     if (FCentreOn && windowHandle()) {

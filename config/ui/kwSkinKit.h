@@ -413,12 +413,31 @@ public:
     // bound to close the window.
     StateButton *addCommandButton(const QRect &geometry, const QString &caption, int modalResult,
                                   const QString &objectName, int fontPx = 14);
+    // Places the two command buttons side by side, with the gap they have,
+    // in the middle of the window's width.
+    void centreButtonPair(StateButton *left, StateButton *right);
+
+    // The corner radius of the rounded panel a dialog's back picture draws.
+    static constexpr int PanelRadius = 6;
+    // The back picture whose rounded panel is the dialog's face: outside it
+    // the window shows nothing, neither black corners nor a black rim. Where
+    // the desktop composites, the window is translucent there; where it does
+    // not (black would show), the window is cut to the panel by a mask.
+    void setPanel(SkinImage *back);
+    // The panel in window coordinates (empty without one).
+    QRect panelRect() const;
+    // Whether the window is translucent (decided when it is made).
+    bool isTranslucent() const { return FTranslucent; }
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void applyPanelShape();
+
     QPointer<QWidget> FCentreOn;
+    QPointer<SkinImage> FPanel;
+    bool FTranslucent = false;
 };
 
 // Placement helper for pixel layouts.

@@ -266,10 +266,9 @@ TEST(showdialog, ElementsSitWhereTheLayoutPutsThem)
     // Spacer: top, padding 20,10,20,0, height 26; title under it: padding 50,0,50,0, height 31.
     const Box common[] = {
         {"ImageBack", 5, 5, 468, 282}, {"spacer", 20, 10, 438, 26}, {"LabelTitle", 50, 36, 378, 31},
-        {"BTNOK", 130, 210, 94, 34},
     };
-    const QWidget *const oneWidgets[] = {one.ImageBack, one.sdf234234, one.LabelTitle, one.BTNOK};
-    const QWidget *const twoWidgets[] = {two.ImageBack, two.sdf234234, two.LabelTitle, two.BTNOK};
+    const QWidget *const oneWidgets[] = {one.ImageBack, one.sdf234234, one.LabelTitle};
+    const QWidget *const twoWidgets[] = {two.ImageBack, two.sdf234234, two.LabelTitle};
     for (size_t i = 0; i < std::size(common); ++i) {
         EXPECT_EQ(oneWidgets[i]->geometry(), RectOf(common[i])) << common[i].what;
         EXPECT_EQ(twoWidgets[i]->geometry(), RectOf(common[i])) << common[i].what;
@@ -281,8 +280,11 @@ TEST(showdialog, ElementsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(one.LabelText->geometry(), QRect(123, 83, 284, 96));
     EXPECT_EQ(two.LabelText->geometry(), QRect(121, 95, 301, 46));
     EXPECT_EQ(two.LabelText2->geometry(), QRect(123, 147, 280, 40));
-    EXPECT_EQ(one.BTNCANCEL->geometry(), QRect(226, 210, 100, 34));
-    EXPECT_EQ(two.BTNCANCEL->geometry(), QRect(226, 210, 110, 34));
+    // OK and CANCEL 2 px apart, the pair in the middle of the box.
+    EXPECT_EQ(one.BTNOK->geometry(), QRect(141, 210, 94, 34));
+    EXPECT_EQ(one.BTNCANCEL->geometry(), QRect(237, 210, 100, 34));
+    EXPECT_EQ(two.BTNOK->geometry(), QRect(136, 210, 94, 34));
+    EXPECT_EQ(two.BTNCANCEL->geometry(), QRect(232, 210, 110, 34));
 
     EXPECT_TRUE(one.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(one.BTNOK->text(), QStringLiteral("OK"));
