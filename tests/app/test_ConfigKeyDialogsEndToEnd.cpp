@@ -1,13 +1,17 @@
-// The real HKT75 started from a program folder without the hook library:
-// SINGLE KEY chosen for a mouse button says, in the suite's one message that
-// names the library, that keys cannot be captured, and no key dialog opens to
-// wait for a key it could never get. With HKT75_SHOT_DIR set, the screen with
-// the message is saved there for a person to look at.
+// The dialogs a mouse button's menu opens, on the real HKT75. Started from a
+// program folder without the hook library, SINGLE KEY says, in the suite's
+// one message that names the library, that keys cannot be captured, and no
+// key dialog opens to wait for a key it could never get. The macro manager
+// refuses a new name that is a macro's name with spaces around it, and its
+// step list of 59 steps has a scroll bar that scrolls it. With HKT75_SHOT_DIR
+// set, the screen with each dialog is saved there for a person to look at.
 #include "ConfigEndToEndFixture.h"
 #include "MainConfigFixture.h"
 
 #include "config/app/MainConfig.h"
 #include "config/app/MainConfigButtons.h"
+#include "config/app/macrofrm.h"
+#include "core/kwMacroClassUnit.h"
 #include "config/ui/kwMenuBox.h"
 #include "config/ui/kwMenuController.h"
 #include "config/ui/kwMenuEx.h"
@@ -27,8 +31,14 @@ constexpr int kButton = 1; // the right button's callout: SINGLE KEY is allowed 
 // menu it opens: the same window built in this process over the shipped
 // program folder.
 struct Places {
-    QPoint callout;    // window coordinates
-    QPoint singleKey;  // menu coordinates
+    QPoint callout;      // window coordinates
+    QPoint singleKey;    // menu coordinates
+    QPoint macro;        // menu coordinates: the MACRO row, which opens its sub-menu
+    QPoint macroManager; // sub-menu coordinates
+    QPoint newMacro;     // macro manager coordinates
+    QRect stepBar;       // macro manager coordinates: where the step list's bar is
+    QRect steps;         // macro manager coordinates: the step list
+    QSize managerSize;
 };
 
 Places FindPlaces()
@@ -44,7 +54,22 @@ Places FindPlaces()
         for (int row = 0; row < int(level->Rows.size()); ++row)
             if (level->Rows[size_t(row)].Text == QLatin1String("SINGLE KEY"))
                 out.singleKey = menu.Controller().RowRect(menu.Items(), row).center().toPoint();
+    for (int row = 0; menu.Items().Level() && row < int(menu.Items().Level()->Rows.size()); ++row)
+        if (menu.Items().Level()->Rows[size_t(row)].Text == QLatin1String("MACRO")) {
+            out.macro = menu.Controller().RowRect(menu.Items(), row).center().toPoint();
+            menu.Controller().MouseMove(menu.Items(), QPointF(out.macro));
+            if (TkwMenuItemEx *item = menu.Items().Items(row))
+                out.macroManager = menu.Controller().RowRect(item->SubItems(), 0).center().toPoint();
+        }
     menu.Controller().CloseMenus(menu.Items());
+
+    TkwMacroSetClass macros;
+    TFrmMacro manager(macros);
+    out.newMacro = manager.BSBTNNEWMACRO->geometry().center();
+    out.managerSize = manager.size();
+    const QPoint list = manager.ListBoxMacroKey->mapTo(&manager, QPoint(0, 0));
+    out.steps = QRect(list, manager.ListBoxMacroKey->size());
+    out.stepBar = QRect(list.x() + out.steps.width() - 10, list.y(), 10, out.steps.height());
     return out;
 }
 
@@ -52,6 +77,20 @@ Places FindPlaces()
 
 class ConfigKeyDialogsEndToEnd : public ConfigEndToEnd {
 protected:
+    // The top window once `count` windows show and the top one is of
+    // `size` and not `other`; 0 when that never comes.
+    std::uint32_t AwaitTop(std::size_t count, QSize size, std::uint32_t other = 0)
+    {
+        std::uint32_t id = 0;
+        WaitFor([&] {
+            const auto shown = Shown();
+            id = shown.size() == count && shown.back().geometry.size() == size && shown.back().id != other
+                     ? shown.back().id
+                     : 0;
+            return id != 0;
+        }, 20000);
+        return id;
+    }
     QRect GeometryOf(std::uint32_t id)
     {
         for (const auto &w : Shown())
@@ -98,12 +137,8 @@ TEST_F(ConfigKeyDialogsEndToEnd, WithoutTheHookLibrarySingleKeySaysKeysCannotBeC
                      QStringLiteral("click"), QStringLiteral("1")}));
 
     // One message, the suite's, centred on the window; the menu gone.
-    std::uint32_t message = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        const auto shown = Shown();
-        message = shown.size() == 2 && shown.back().geometry.size() == QSize(478, 292) ? shown.back().id : 0;
-        return message != 0;
-    }, 20000)) << "no message for the missing hook library";
+    const std::uint32_t message = AwaitTop(2, QSize(478, 292));
+    ASSERT_NE(message, 0u) << "no message for the missing hook library";
     EXPECT_TRUE(WindowName(message).startsWith(QStringLiteral("Error"))) << WindowName(message).toStdString();
     EXPECT_LE((GeometryOf(message).center() - mainRect.center()).manhattanLength(), 2);
     Shot(QStringLiteral("single-key-without-hook-library"));
@@ -122,4 +157,87 @@ TEST_F(ConfigKeyDialogsEndToEnd, WithoutTheHookLibrarySingleKeySaysKeysCannotBeC
     ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(WaitFor([&] { return Shown().size() == 1; }, 10000));
     EXPECT_EQ(config.state(), QProcess::Running);
+}
+
+// A macro of 59 steps in the store, then MACRO MANAGER from a button's menu:
+// its step list scrolls by its bar, and NEW with " Macro1 " is refused as the
+// name Macro1 has.
+TEST_F(ConfigKeyDialogsEndToEnd, TheMacroManagerScrollsItsStepsAndRefusesANameWithSpacesAround)
+{
+    const Places places = FindPlaces();
+    ASSERT_FALSE(places.macroManager.isNull()) << "no MACRO MANAGER in the button's menu";
+    {
+        auto dm = DataModule();
+        const QString path = dm->GetPersonalDocumentMacroDatabasePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        TkwMacroSetClass db;
+        db.LoadMacrosetDB(path);
+        ASSERT_EQ(db.CreateNewMacroSet(QStringLiteral("DefaultMacroSet")), 1);
+        ASSERT_TRUE(db.SwitchToMacroSet(QStringLiteral("DefaultMacroSet")));
+        ASSERT_EQ(db.CreateNewMacro(QStringLiteral("Macro1")), 1);
+        std::vector<TMACROKEYINFO> list = db.CurrentMacroClass()->MacroKeyInfoList();
+        for (int k = 0; k < 59; ++k)
+            list[0].MacroList[k] = {MACRO_STEP_DELAY, 0, std::uint8_t(k + 1), 0};
+        list[0].MacroListCount = 59;
+        db.CurrentMacroClass()->SetMacroKeyInfoList(list);
+        db.SaveBackCurrentMacroClassDataToCurrentMacroList();
+        ASSERT_TRUE(db.SaveMacroSetDB());
+    }
+    StartConfigOnFirstProfile();
+    ASSERT_FALSE(HasFailure());
+    const QString main = MainWindow();
+    ASSERT_FALSE(main.isEmpty());
+
+    ASSERT_TRUE(ClickAt(main, places.callout.x(), places.callout.y()));
+    const std::uint32_t menu = AwaitNewWindow(1);
+    ASSERT_NE(menu, 0u) << "the button's menu did not open";
+    const QPoint macro = GeometryOf(menu).topLeft() + places.macro;
+    ASSERT_TRUE(XDo({QStringLiteral("mousemove"), QString::number(macro.x()), QString::number(macro.y())}));
+    const std::uint32_t sub = AwaitNewWindow(2);
+    ASSERT_NE(sub, 0u) << "MACRO opened no sub-menu";
+    const QPoint item = GeometryOf(sub).topLeft() + places.macroManager;
+    ASSERT_TRUE(XDo({QStringLiteral("mousemove"), QString::number(item.x()), QString::number(item.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+    const std::uint32_t manager = AwaitTop(2, places.managerSize);
+    ASSERT_NE(manager, 0u) << "no macro manager";
+    const QString managerId = QString::number(manager);
+
+    // The step list scrolls by its bar: a click under the thumb shows other
+    // steps in the middle rows (a click on a row would only move the
+    // highlight, from the first row to the last).
+    const QRect middle(places.steps.left(), places.steps.top() + 19 * 3, places.steps.width() - 10, 19 * 7);
+    ASSERT_TRUE(WaitFor([&] { return !m_probe->Look(manager, middle).isEmpty(); }, 10000));
+    Shot(QStringLiteral("macro-manager-59-steps"));
+    const QByteArray before = m_probe->Look(manager, middle);
+    ASSERT_TRUE(ClickAt(managerId, places.stepBar.center().x(), places.stepBar.bottom() - 3));
+    EXPECT_TRUE(WaitFor([&] { return m_probe->Look(manager, middle) != before; }, 10000))
+        << "the step list did not scroll";
+    Shot(QStringLiteral("macro-manager-59-steps-scrolled"));
+
+    // NEW with " Macro1 ": the name is taken.
+    ASSERT_TRUE(ClickAt(managerId, places.newMacro.x(), places.newMacro.y()));
+    const std::uint32_t name = AwaitNewWindow(2, QSize(478, 292));
+    ASSERT_NE(name, 0u) << "NEW asked no name";
+    ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), QString::number(name)}));
+    ASSERT_TRUE(XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral(" Macro1 ")}));
+    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    const std::uint32_t message = AwaitTop(3, QSize(478, 292), name);
+    ASSERT_NE(message, 0u) << "no word that the name is taken";
+    Shot(QStringLiteral("macro-manager-name-taken"));
+    ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), QString::number(message)}));
+    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    // The name comes back to be corrected; CANCEL there makes nothing.
+    const std::uint32_t again = AwaitTop(3, QSize(478, 292), message);
+    ASSERT_NE(again, 0u) << "the name was not given back";
+    ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), QString::number(again)}));
+    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2; }, 10000));
+    // The manager left with Escape (nothing edited: no question).
+    ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), managerId}));
+    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(WaitFor([&] { return Shown().size() == 1; }, 10000));
+    TkwMacroSetClass db;
+    db.LoadMacrosetDB(DataModule()->GetPersonalDocumentMacroDatabasePath());
+    ASSERT_TRUE(db.SwitchToMacroSet(QStringLiteral("DefaultMacroSet")));
+    EXPECT_EQ(db.CurrentMacroClass()->MacroListCount(), 1) << "no second Macro1";
 }
