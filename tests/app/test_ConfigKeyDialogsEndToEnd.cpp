@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <xcb/xcb.h>
+
 using hkt::testapp::ConfigEndToEnd;
 using hkt::testfixtures::WaitFor;
 
@@ -90,6 +93,40 @@ protected:
             return id != 0;
         }, 20000);
         return id;
+    }
+    // What the window shows in `r`: three colour bytes a pixel.
+    QByteArray Colours(std::uint32_t window, const QRect &r)
+    {
+        xcb_connection_t *c = xcb_connect(m_x.Name().toLatin1().constData(), nullptr);
+        QByteArray out;
+        if (!xcb_connection_has_error(c)) {
+            if (xcb_get_image_reply_t *img = xcb_get_image_reply(
+                    c,
+                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(r.x()), std::int16_t(r.y()),
+                                  std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u),
+                    nullptr)) {
+                const std::uint8_t *data = xcb_get_image_data(img);
+                const int n = xcb_get_image_data_length(img);
+                for (int i = 0; i + 3 < n; i += 4)
+                    out.append(reinterpret_cast<const char *>(data + i), 3);
+                std::free(img);
+            }
+        }
+        xcb_disconnect(c);
+        return out;
+    }
+    // Pixels whose colour changed plainly (a repaint may move the shading
+    // of the background by a step).
+    static int PlainChanges(const QByteArray &a, const QByteArray &b)
+    {
+        int n = 0;
+        for (qsizetype i = 0; i + 2 < std::min(a.size(), b.size()); i += 3)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(std::uint8_t(a[i + k])) - int(std::uint8_t(b[i + k]))) > 48) {
+                    ++n;
+                    break;
+                }
+        return n;
     }
     QRect GeometryOf(std::uint32_t id)
     {
@@ -203,14 +240,19 @@ TEST_F(ConfigKeyDialogsEndToEnd, TheMacroManagerScrollsItsStepsAndRefusesANameWi
     const QString managerId = QString::number(manager);
 
     // The step list scrolls by its bar: a click under the thumb shows other
-    // steps in the middle rows (a click on a row would only move the
-    // highlight, from the first row to the last).
-    const QRect middle(places.steps.left(), places.steps.top() + 19 * 3, places.steps.width() - 10, 19 * 7);
-    ASSERT_TRUE(WaitFor([&] { return !m_probe->Look(manager, middle).isEmpty(); }, 10000));
+    // delays in the middle rows' time column (a click on a row would only
+    // move the highlight, from the first row to the last). The pointer goes
+    // there first: the screen's pictures hold it, and the one left by the
+    // menu's click stands over the list.
+    const QRect middle(places.steps.left() + 140, places.steps.top() + 19 * 3, 100, 19 * 7);
+    const QPoint onBar(places.stepBar.center().x(), places.stepBar.bottom() - 3);
+    ASSERT_TRUE(XDo({QStringLiteral("mousemove"), QStringLiteral("--window"), managerId, QString::number(onBar.x()),
+                     QString::number(onBar.y())}));
+    ASSERT_TRUE(WaitFor([&] { return !Colours(manager, middle).isEmpty(); }, 10000));
     Shot(QStringLiteral("macro-manager-59-steps"));
-    const QByteArray before = m_probe->Look(manager, middle);
-    ASSERT_TRUE(ClickAt(managerId, places.stepBar.center().x(), places.stepBar.bottom() - 3));
-    EXPECT_TRUE(WaitFor([&] { return m_probe->Look(manager, middle) != before; }, 10000))
+    const QByteArray before = Colours(manager, middle);
+    ASSERT_TRUE(ClickAt(managerId, onBar.x(), onBar.y()));
+    EXPECT_TRUE(WaitFor([&] { return PlainChanges(Colours(manager, middle), before) > 20; }, 10000))
         << "the step list did not scroll";
     Shot(QStringLiteral("macro-manager-59-steps-scrolled"));
 
