@@ -797,7 +797,8 @@ void SkinListBox::setScrollBarEnabled(bool on)
     if (on == (FBar != nullptr))
         return;
     if (!on) {
-        delete FBar;
+        FBar->hide();
+        FBar->deleteLater(); // a child: Qt frees it
         FBar = nullptr;
         update();
         return;
