@@ -3,6 +3,7 @@
 #include "core/DMUnit.h"
 #include "platform/Paths.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstring>
@@ -88,21 +89,46 @@ int ImportProfileFile(TDM &dm, TProfileFileDialogs &dialogs, const QString &AIni
 bool ExportProfileFile(TDM &dm, TProfileFileDialogs &dialogs, const TProfileFileMessage &message,
                        const QString &AInitialDir)
 {
-    std::optional<QString> file = dialogs.ExecuteSaveDialog(Options(AInitialDir, QStringLiteral("pfd")));
-    if (!file || file->isEmpty())
-        return false;
-    // As the standard dialog does: a name typed without an extension gets ".pfd".
-    const QString leaf = file->mid(file->lastIndexOf(QLatin1Char('/')) + 1);
-    if (!leaf.isEmpty() && !leaf.contains(QLatin1Char('.')))
-        *file += QStringLiteral(".pfd");
-    // The store (not the unsaved working copy) replaces the target atomically;
-    // a failure leaves any existing file as it was.
-    if (leaf.isEmpty() || !dm.SaveCurrentProfileInfoToFile(*file)) {
+    TProfileFileDialogOptions options = Options(AInitialDir, QStringLiteral("pfd"));
+    const auto tell = [&](const char *text) {
         if (message)
-            message(QString::fromLatin1(PROFILE_SAVE_REFUSED_TEXT));
-        return false;
+            message(QString::fromLatin1(text));
+    };
+    for (;;) {
+        std::optional<QString> file = dialogs.ExecuteSaveDialog(options);
+        if (!file || file->isEmpty())
+            return false;
+        // As the standard dialog does: a name typed without an extension gets ".pfd".
+        const QFileInfo typed(*file);
+        QString leaf = typed.fileName();
+        if (!leaf.isEmpty() && !leaf.contains(QLatin1Char('.'))) {
+            leaf += QStringLiteral(".pfd");
+            *file += QStringLiteral(".pfd");
+        }
+        const QFileInfo target(*file);
+        const QFileInfo folder(target.absolutePath());
+        // Every refusal gives the name back; the dialog reopens in the chosen
+        // folder when it is there, else where it was.
+        options.InitialName = leaf;
+        if (!folder.isDir()) {
+            tell(PROFILE_SAVE_NO_FOLDER_TEXT);
+            continue;
+        }
+        options.InitialDir = hkt::platform::WithTrailingSeparator(folder.absoluteFilePath());
+        if (leaf.isEmpty() || target.isDir()) {
+            tell(PROFILE_SAVE_REFUSED_TEXT);
+            continue;
+        }
+        if (target.exists() && !dialogs.ConfirmReplace(*file))
+            continue;
+        // The store (not the unsaved working copy) replaces the target
+        // atomically; a failure leaves any existing file as it was.
+        if (!dm.SaveCurrentProfileInfoToFile(*file)) {
+            tell(PROFILE_SAVE_REFUSED_TEXT);
+            continue;
+        }
+        return true;
     }
-    return true;
 }
 
 int ImportProfileFile(TDM &dm, const QString &AInitialDir)

@@ -23,12 +23,18 @@ inline constexpr char PROFILE_VERSION_INCORRECT_TEXT[] = "GAMING MOUSE PROFILE V
 inline constexpr char PROFILE_FILE_UNREADABLE_TEXT[] = "THE PROFILE FILE CANNOT BE OPENED!";
 // The plain message ExportProfileFile shows when the file cannot be written.
 inline constexpr char PROFILE_SAVE_REFUSED_TEXT[] = "No permission to save file!please change directory!";
+// The plain message ExportProfileFile shows when the chosen folder is not there.
+inline constexpr char PROFILE_SAVE_NO_FOLDER_TEXT[] = "THE FOLDER DOES NOT EXIST! PLEASE CHOOSE ANOTHER FOLDER.";
+// The question (title "WARNING") asked before a save replaces a file.
+inline constexpr char PROFILE_SAVE_REPLACE_TEXT[] = "THE FILE ALREADY EXISTS. DO YOU WANT TO REPLACE IT?";
 
 // What the open and save dialogs are asked to show: the starting folder (with
 // a trailing separator), one filter entry and, for saving, the extension added
-// to a name typed without one. Neither dialog asks before replacing a file.
+// to a name typed without one. Neither dialog asks before replacing a file:
+// ExportProfileFile asks through ConfirmReplace.
 struct TProfileFileDialogOptions {
     QString InitialDir;
+    QString InitialName; // stands in the name box: the name a refused save gives back
     QString FilterName = QStringLiteral("pfd");
     QString FilterPattern = QStringLiteral("*.pfd");
     QString DefaultExt; // "pfd" for saving, empty for opening
@@ -42,6 +48,9 @@ public:
     // The chosen file, or nothing when the dialog was cancelled.
     virtual std::optional<QString> ExecuteOpenDialog(const TProfileFileDialogOptions &options) = 0;
     virtual std::optional<QString> ExecuteSaveDialog(const TProfileFileDialogOptions &options) = 0;
+    // Whether the existing file `path` may be replaced (the question
+    // PROFILE_SAVE_REPLACE_TEXT); false brings the save dialog back.
+    virtual bool ConfirmReplace(const QString &path) = 0;
 };
 
 // Shows a plain message (no translation, one OK button).
@@ -56,6 +65,11 @@ inline constexpr int PROFILE_IMPORT_LOADED = 1;
 inline constexpr int PROFILE_IMPORT_CANCELLED = 2;
 inline constexpr int PROFILE_IMPORT_REFUSED = 3;    // not a profile file of this version
 inline constexpr int PROFILE_IMPORT_UNREADABLE = 4; // the file could not be read
+
+// Saving asks before it replaces a file and, when the folder is not there or
+// the file cannot be written, says so and opens the save dialog again (in the
+// last folder that exists, with the name given back) until a save works or
+// the dialog is cancelled.
 
 // On the data module DM, through the installed dialogs.
 int ImportProfileFile(const QString &AInitialDir);

@@ -39,7 +39,7 @@ HookLibrary &Lib()
     return lib;
 }
 
-const QString kMissingLibraryText = QStringLiteral("libkwHook.so can not be found!");
+const QString kMissingLibraryText = QString::fromLatin1(HOOK_LIBRARY_MISSING_TEXT);
 
 void ShowMissingLibrary()
 {

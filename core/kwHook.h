@@ -176,6 +176,8 @@ using TOnHookMouseMove = std::function<void(int X, int Y, double Time)>;
 
 // Shows the message of a missing hook library: (title, text). The programs
 // install one that opens a message box; core itself has no widgets.
+// The text it is given (title "Error"):
+inline constexpr char HOOK_LIBRARY_MISSING_TEXT[] = "libkwHook.so can not be found!";
 using TkwHookMessageSink = std::function<void(const QString &title, const QString &text)>;
 
 class TkwHook : public QObject {

@@ -47,6 +47,7 @@ public:
     explicit PickTheFile(QString file) : FFile(std::move(file)) {}
     std::optional<QString> ExecuteOpenDialog(const TProfileFileDialogOptions &) override { return FFile; }
     std::optional<QString> ExecuteSaveDialog(const TProfileFileDialogOptions &) override { return std::nullopt; }
+    bool ConfirmReplace(const QString &) override { return false; }
 
 private:
     QString FFile;

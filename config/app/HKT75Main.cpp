@@ -1,9 +1,8 @@
 // HKT75: the configuration program's main block. No command line is read.
+#include "config/app/KeyCaptureDialog.h"
 #include "config/app/MainConfig.h"
 #include "config/ui/ProfileFileDialogsQt.h"
 #include "config/ui/kwLanguage.h"
-#include "config/ui/kwTranslateHook.h"
-#include "config/ui/showdialog.h"
 #include "core/DMUnit.h"
 #include "core/kwHook.h"
 #include "core/pubunit_device.h"
@@ -58,9 +57,7 @@ extern "C" __attribute__((visibility("default"))) int HKT75ProgramMain(int argc,
 
     // The hook library's load failure is the suite's own message, in the
     // display language, not only a log line.
-    TkwHook::SetMessageSink([](const QString &ATitle, const QString &AText) {
-        ShowInformation(hkt::skin::TranslateText(ATitle), hkt::skin::TranslateText(AText));
-    });
+    TkwHook::SetMessageSink(ShowHookMessage);
 
     // Whichever program starts first on an empty store stores the display
     // language: the desktop's, as an installer would have chosen it.

@@ -1,12 +1,22 @@
 #include "config/app/KeyCaptureDialog.h"
 
 #include "config/ui/ImageDataBaseUnit.h"
+#include "config/ui/showdialog.h"
+#include "core/kwHook.h"
 
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
 using namespace hkt::skin;
+
+void ShowHookMessage(const QString &title, const QString &text)
+{
+    const QString shown = text == QLatin1String(HOOK_LIBRARY_MISSING_TEXT)
+                              ? QString::fromLatin1(HOOK_MISSING_NO_CAPTURE_TEXT)
+                              : text;
+    ShowInformation(TranslateText(title), TranslateText(shown));
+}
 
 TKeyCaptureDialog::TKeyCaptureDialog(QWidget *centreOn, const QRect &back, SkinImage::Mode mode)
     : SkinDialog(centreOn, 478, 292)
@@ -16,6 +26,7 @@ TKeyCaptureDialog::TKeyCaptureDialog(QWidget *centreOn, const QRect &back, SkinI
     if (mode == SkinImage::Mode::Stretch)
         ImageBack->setSliceMargin(14); // the frame keeps its width when stretched
     ImageBack->setFallback([](QPainter &p, const QRectF &r) { PaintDialogBack(p, r); });
+    setPanel(ImageBack);
     // With no focusable control the window itself takes the keys.
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -18,6 +18,14 @@
 
 #include <initializer_list>
 
+// HKT75's words for a missing hook library: the library's own message with
+// what it costs the window, in one box (title "Error").
+inline constexpr char HOOK_MISSING_NO_CAPTURE_TEXT[] =
+    "libkwHook.so can not be found! KEYS CANNOT BE CAPTURED: NO KEY CAN BE RECORDED OR ASSIGNED.";
+// The hook component's message sink of HKT75: the suite's message, OK alone,
+// translated; the missing library's text becomes HOOK_MISSING_NO_CAPTURE_TEXT.
+void ShowHookMessage(const QString &title, const QString &text);
+
 class TKeyCaptureDialog : public hkt::skin::SkinDialog
 {
     Q_OBJECT

@@ -168,15 +168,35 @@ std::vector<int> TMacroManagerModel::RepairAndCopyBack()
     return removed;
 }
 
-TMacroAdd TMacroManagerModel::AddMacroByName(const QString &name)
+QString TMacroManagerModel::MacroNameOf(const QString &typed)
+{
+    return CutNameToUnits(typed.trimmed(), MACRO_NAME_MAX_CHARS).trimmed();
+}
+
+int TMacroManagerModel::IndexOfMacroName(const QString &name) const
+{
+    const QString key = MacroNameOf(name);
+    if (!Macros() || key.isEmpty())
+        return -1;
+    // Stored names are taken the same way: one written with spaces by an
+    // earlier version still holds its name.
+    const std::vector<TMACROKEYINFO> &list = Macros()->MacroKeyInfoList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (MacroNameOf(MacroNameText(list[i])) == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TMacroAdd TMacroManagerModel::AddMacroByName(const QString &typed)
 {
     if (Recording())
         return TMacroAdd::Locked;
+    const QString name = MacroNameOf(typed);
     if (name.isEmpty())
         return TMacroAdd::Empty;
     if (!Macros())
         return TMacroAdd::NoSet;
-    const int existing = Macros()->IndexOfMacroName(name);
+    const int existing = IndexOfMacroName(name);
     if (existing >= 0) {
         SelectMacro(existing);
         return TMacroAdd::Existing;
@@ -206,9 +226,13 @@ bool TMacroManagerModel::DeleteMacro(int index)
     return done;
 }
 
-bool TMacroManagerModel::RenameMacro(int index, const QString &name)
+bool TMacroManagerModel::RenameMacro(int index, const QString &typed)
 {
+    const QString name = MacroNameOf(typed);
     if (Recording() || !Macros() || name.isEmpty())
+        return false;
+    const int holder = IndexOfMacroName(name);
+    if (holder >= 0 && holder != index)
         return false;
     const bool done = Macros()->ReNameMacro(name, index);
     CopyBack();

@@ -109,14 +109,23 @@ public:
     bool CopyBack();
 
     // ---- macro list ----
+    // A macro's name as it is stored and compared: without leading or
+    // trailing spaces (which no one sees in the list), cut to the record.
+    static QString MacroNameOf(const QString &typed);
+    // The macro whose name is `name` once both are taken by MacroNameOf; -1
+    // for none (and for a name that is empty then).
+    int IndexOfMacroName(const QString &name) const;
+    // The typed name taken by MacroNameOf: Empty when nothing is left,
+    // Existing (that macro now current) when a macro has it.
     TMacroAdd AddMacroByName(const QString &name);
     // Makes macro `index` current; refused while recording.
     bool SelectMacro(int index);
     // Deletes macro `index` (the one selected, whatever its name), then copies
     // back. Refused while recording and for an invalid position.
     bool DeleteMacro(int index);
-    // Renames macro `index`; refused while recording, for an empty name and
-    // for a name another macro has. Copied back.
+    // Renames macro `index` (the name taken by MacroNameOf); refused while
+    // recording, for an empty name and for a name another macro has. Copied
+    // back.
     bool RenameMacro(int index, const QString &name);
     bool MoveMacro(int index, bool up);
     // The options of the current macro. The current step stays where it was

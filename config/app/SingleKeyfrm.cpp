@@ -18,6 +18,7 @@ TFrmSingleKey::TFrmSingleKey(QWidget *centreOn)
     BTNCANCEL = addCommandButton(QRect(226, 210, 100, 34), QStringLiteral("CANCEL"), ResultCancel,
                                  QStringLiteral("BTNCANCEL"));
     BTNOK = addCommandButton(QRect(130, 210, 94, 34), QStringLiteral("OK"), ResultOK, QStringLiteral("BTNOK"));
+    centreButtonPair(BTNOK, BTNCANCEL);
     Label2 = addTitle(QStringLiteral("ASSIGN ONE KEYBOARD KEY"), 16);
     finishButtons({BTNOK, BTNCANCEL});
 
@@ -54,6 +55,10 @@ int ShowSingleKeyDialog(TSINGLEKEYINFO &ASingleKey)
 {
     const auto form = std::make_unique<TFrmSingleKey>(hkt::skin::DialogCentreWindow());
     form->FCreateByOther = true;
+    // Without the hook library no key can reach the dialog: its component
+    // has said so, and a dialog waiting for a key it never gets stays shut.
+    if (!form->kwHook.DLLLoaded())
+        return SkinDialog::ResultCancel;
     form->FSingleKey = ASingleKey;
     form->ShowSingleKeyText();
     const int result = form->runModal();

@@ -35,5 +35,6 @@ private:
 
 // Copies ASingleKey in, shows the dialog modally and copies the record back
 // whatever the result (SingleKeyText is left as it came). Returns 1 for OK,
-// 2 for CANCEL or any other close.
+// 2 for CANCEL or any other close, and 2 at once, the record untouched and no
+// dialog shown, when the hook library is missing (its message said so).
 int ShowSingleKeyDialog(TSINGLEKEYINFO &ASingleKey);

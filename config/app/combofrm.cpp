@@ -32,6 +32,7 @@ TFrmCombo::TFrmCombo(QWidget *centreOn)
     BTNCANCEL = addCommandButton(QRect(226, 225, 100, 34), QStringLiteral("CANCEL"), ResultCancel,
                                  QStringLiteral("BTNCANCEL"));
     Label2 = addTitle(QStringLiteral("ASSIGN COMBO KEY"), 16);
+    centreButtonPair(BtnOK, BTNCANCEL);
     finishButtons({BtnOK, BTNCANCEL});
 
     kwHook.OnRecordKeyboardComboKey = [this](int Key1, int Key1Extended, int Key2, int Key2Extended, int Modifier,
@@ -73,6 +74,9 @@ int ShowComboKeyDialog(TCOMBOKEYINFO &AComboKey)
 {
     const auto form = std::make_unique<TFrmCombo>(hkt::skin::DialogCentreWindow());
     form->FCreateByOther = true;
+    // As the single-key dialog: no hook library, no key to wait for.
+    if (!form->kwHook.DLLLoaded())
+        return SkinDialog::ResultCancel;
     form->FComboKey = AComboKey;
     form->ShowComboKeyText();
     const int result = form->runModal();

@@ -120,6 +120,7 @@ TFrmFire::TFrmFire(QWidget *centreOn)
                                  QStringLiteral("BTNCANCEL"));
     // The modal result only ends the modal loop once this click is handled.
     connect(BTNOK, &StateButton::clicked, this, &TFrmFire::BTNOKClick);
+    centreButtonPair(BTNOK, BTNCANCEL);
     finishButtons({BTNOK, BTNCANCEL});
 
     const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3, RadioButton4};

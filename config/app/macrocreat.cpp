@@ -55,6 +55,8 @@ TFrmCreat::TFrmCreat(QWidget *centreOn) : SkinDialog(centreOn, 478, 292)
     BTNOK = addCommandButton(QRect(130, 225, 94, 34), QStringLiteral("OK"), ResultOK, QStringLiteral("BTNOK"));
     BTNCANCEL = addCommandButton(QRect(240, 225, 100, 34), QStringLiteral("CANCEL"), ResultCancel,
                                  QStringLiteral("BTNCANCEL"));
+    centreButtonPair(BTNOK, BTNCANCEL);
+    setPanel(ImageBack);
     // The modal result only ends the modal loop once this click is handled,
     // so the name is taken before the show routine reads it.
     connect(BTNOK, &StateButton::clicked, this, &TFrmCreat::BTNOKClick);

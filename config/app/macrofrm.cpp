@@ -85,6 +85,7 @@ TFrmMacro::TFrmMacro(TkwMacroSetClass &AMacroSetClass, QWidget *centreOn)
     ImageBack = Place<SkinImage>(this, 5, 5, kWidth - 10, kHeight - 10);
     ImageBack->setSliceMargin(14);
     ImageBack->setFallback([](QPainter &p, const QRectF &r) { PaintDialogBack(p, r); });
+    setPanel(ImageBack);
     for (const QRect &r : {QRect(kLeftX, kTop, kLeftW, kBottom - kTop), QRect(kMidX, kTop, kMidW, kBottom - kTop),
                            QRect(kRightX, kTop, kRightW, kBottom - kTop)}) {
         auto *panel = Place<SkinImage>(this, r.x(), r.y(), r.width(), r.height());
@@ -153,6 +154,9 @@ TFrmMacro::TFrmMacro(TkwMacroSetClass &AMacroSetClass, QWidget *centreOn)
     Caption(this, kMidX + 12 + 150, kTop + 30, kMidW - 174, 16, "ELAPSED TIME (MS)", 11);
     ListBoxMacroKey = Place<SkinListBox>(this, kMidX + 12, kTop + 50, kMidW - 24, 19 * kStepRows);
     ListBoxMacroKey->setFont(SkinFont(kBody, 12));
+    // A macro holds up to 59 steps, more than the list shows: the bar says
+    // there are more and where the shown ones are.
+    ListBoxMacroKey->setScrollBarEnabled(true);
     ListBoxMacroKey->installEventFilter(this);
     connect(ListBoxMacroKey, &SkinListBox::currentRowChanged, this, &TFrmMacro::ListBoxMacroKeyChange);
     TextEditDelay = Place<NumberBox>(ListBoxMacroKey, 150, 0, 90, 19);
@@ -449,8 +453,9 @@ void TFrmMacro::BSBTNNEWMACROClick()
         if (ShowCreateMacro(name, QString(), typed) != 1)
             return;
         // A name that is taken would only select that macro: say so, and
-        // give the name back to be corrected.
-        if (name.isEmpty() || !FModel.Macros() || FModel.Macros()->IndexOfMacroName(name) < 0)
+        // give the name back to be corrected. Spaces around a name are no
+        // part of it (an empty name is then refused by the model).
+        if (FModel.IndexOfMacroName(name) < 0)
             break;
         ShowInformation(Tr("WARNING"), Tr("A MACRO WITH THIS NAME ALREADY EXISTS!"));
     }
@@ -804,6 +809,11 @@ void TFrmMacro::ShowNumberBoxLocks()
 
 void TFrmMacro::StartRecordingUi()
 {
+    // The total counts what the list shows: the steps a recording keeps
+    // (none when it replaces them) and then each delay recorded.
+    const TkwActionsClass *steps = FModel.Steps();
+    FLiveDelayTotal = FModel.Mode() == 0 || !steps ? 0 : steps->TotalDelay();
+    LabelAllDelayTime->setSourceText(QString::number(FLiveDelayTotal));
     LayoutActionsFull->hide();
     LabelStepNotice->hide();
     TextEditDelay->hide();
@@ -869,8 +879,12 @@ void TFrmMacro::kwHook1RecordKeyboardMacroKeyEx(int AState, uint32_t TotalTime, 
         return at;
     };
     int last = -1;
-    if (LiveDelayRowDue(TotalTime, options, static_cast<int>(FRows.size())))
-        last = insert(RowFor(TStepRowKind::Delay, LiveDelayText(TotalTime, options)));
+    if (LiveDelayRowDue(TotalTime, options, static_cast<int>(FRows.size()))) {
+        const QString delay = LiveDelayText(TotalTime, options);
+        last = insert(RowFor(TStepRowKind::Delay, delay));
+        FLiveDelayTotal += delay.toULongLong();
+        LabelAllDelayTime->setSourceText(QString::number(FLiveDelayTotal));
+    }
     if ((AState == 0 || AState == 1) && static_cast<int>(FRows.size()) < MACRO_LIVE_ROW_LIMIT)
         last = insert(RowFor(AState == 1 ? TStepRowKind::KeyDown : TStepRowKind::KeyUp, MacroKeyString));
     ShowLiveRows();

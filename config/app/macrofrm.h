@@ -166,6 +166,8 @@ private:
     bool FFilling = false;
     bool FStopDelivered = false;
     int FDelayRow = -1;
+    // The total of the delays the step list shows while recording.
+    uint64_t FLiveDelayTotal = 0;
 };
 
 // Opens the macro manager over the caller's database object, with the macro

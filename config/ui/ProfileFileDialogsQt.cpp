@@ -9,8 +9,8 @@
 std::optional<QString> TProfileFileDialogsQt::Execute(const TProfileFileDialogOptions &options, bool save)
 {
     // Qt's own dialog rather than the desktop's: it behaves the same on every
-    // desktop and can be driven in tests. Replacing an existing file is not
-    // questioned, as users of the profile dialogs expect.
+    // desktop and can be driven in tests. Replacing an existing file is asked
+    // by the save itself, in the suite's own question.
     QFileDialog dialog(FParent, QString(), options.InitialDir,
                        QStringLiteral("%1 (%2)").arg(options.FilterName, options.FilterPattern));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -34,6 +34,8 @@ std::optional<QString> TProfileFileDialogsQt::Execute(const TProfileFileDialogOp
     dialog.setLabelText(QFileDialog::Accept,
                         hkt::skin::TranslateText(save ? QStringLiteral("Save") : QStringLiteral("Open")));
     dialog.setLabelText(QFileDialog::Reject, hkt::skin::TranslateText(QStringLiteral("Cancel")));
+    if (!options.InitialName.isEmpty())
+        dialog.selectFile(options.InitialName);
     dialog.resize(640, 420);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -51,6 +53,13 @@ std::optional<QString> TProfileFileDialogsQt::ExecuteOpenDialog(const TProfileFi
 std::optional<QString> TProfileFileDialogsQt::ExecuteSaveDialog(const TProfileFileDialogOptions &options)
 {
     return Execute(options, true);
+}
+
+bool TProfileFileDialogsQt::ConfirmReplace(const QString &)
+{
+    return ShowDialog(hkt::skin::TranslateText(QStringLiteral("WARNING")),
+                      hkt::skin::TranslateText(QString::fromLatin1(PROFILE_SAVE_REPLACE_TEXT))) ==
+           hkt::skin::SkinDialog::ResultOK;
 }
 
 void InstallProfileFileDialogsQt(QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 // The program's profile-file dialogs: Qt's own file dialogs behind the core's
-// TProfileFileDialogs seam, and the suite's message for a refused save.
+// TProfileFileDialogs seam, the suite's question before a save replaces a
+// file, and the suite's message for a refused save.
 
 #include "core/Function_ProfileFiles.h"
 
@@ -13,6 +14,9 @@ public:
 
     std::optional<QString> ExecuteOpenDialog(const TProfileFileDialogOptions &options) override;
     std::optional<QString> ExecuteSaveDialog(const TProfileFileDialogOptions &options) override;
+    // The suite's own question, translated: OK replaces, CANCEL or Escape
+    // chooses again.
+    bool ConfirmReplace(const QString &path) override;
 
 private:
     std::optional<QString> Execute(const TProfileFileDialogOptions &options, bool save);

@@ -1,8 +1,10 @@
 #include "config/ui/kwSkinKit.h"
 
 #include "config/ui/ImageDataBaseUnit.h"
+#include "platform/DesktopCompositing.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEnterEvent>
@@ -763,9 +765,88 @@ void NumberBox::paintEvent(QPaintEvent *e)
 
 // ---- SkinListBox ---------------------------------------------------------------------
 
+namespace {
+
+constexpr int kListBarWidth = 10;
+
+// The list's scroll bar in the skin: a dark groove with an edge, the accent
+// for the thumb, no arrow buttons (the rows scroll by wheel and keys too).
+QString ListBarStyle()
+{
+    const auto hex = [](QRgb c) { return QColor::fromRgba(c).name(); };
+    return QStringLiteral("QScrollBar:vertical { background: %1; border: 1px solid %2; border-radius: 4px;"
+                          " width: %5px; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: %3; border-radius: 3px; min-height: 18px;"
+                          " margin: 1px; }"
+                          "QScrollBar::handle:vertical:hover { background: %4; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(hex(colour::Void), hex(colour::Edge), hex(colour::AccentDeep), hex(colour::Accent))
+        .arg(kListBarWidth);
+}
+
+} // namespace
+
 SkinListBox::SkinListBox(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void SkinListBox::setScrollBarEnabled(bool on)
+{
+    if (on == (FBar != nullptr))
+        return;
+    if (!on) {
+        FBar->hide();
+        FBar->deleteLater(); // a child: Qt frees it
+        FBar = nullptr;
+        update();
+        return;
+    }
+    FBar = new QScrollBar(Qt::Vertical, this);
+    FBar->setObjectName(QStringLiteral("ListScrollBar"));
+    FBar->setStyleSheet(ListBarStyle());
+    FBar->setFocusPolicy(Qt::NoFocus);
+    FBar->setSingleStep(1);
+    FBar->hide(); // shown by syncScrollBar when needed, not with the box
+    connect(FBar, &QScrollBar::valueChanged, this, [this](int top) { setTopRow(top); });
+    syncScrollBar();
+}
+
+int SkinListBox::lastTopRow() const
+{
+    int top = count();
+    for (int y = 0; top > 0 && y + FRows[size_t(top - 1)].height <= height(); --top)
+        y += FRows[size_t(top - 1)].height;
+    return std::min(top, std::max(0, count() - 1));
+}
+
+int SkinListBox::rowsWidth() const
+{
+    return FBar && !FBar->isHidden() ? width() - kListBarWidth : width();
+}
+
+void SkinListBox::syncScrollBar()
+{
+    if (!FBar)
+        return;
+    const int last = lastTopRow();
+    const bool shown = last > 0 || FTop > 0;
+    const QSignalBlocker block(FBar);
+    FBar->setGeometry(width() - kListBarWidth, 0, kListBarWidth, height());
+    FBar->setRange(0, std::max(last, FTop));
+    FBar->setPageStep(std::max(1, count() - last));
+    FBar->setValue(FTop);
+    if (shown != !FBar->isHidden()) {
+        FBar->setVisible(shown);
+        update();
+    }
+}
+
+void SkinListBox::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    syncScrollBar();
 }
 
 void SkinListBox::clear()
@@ -774,6 +855,7 @@ void SkinListBox::clear()
     FTop = 0;
     const bool had = FCurrent != -1;
     FCurrent = -1;
+    syncScrollBar();
     update();
     if (had)
         emit currentRowChanged(-1);
@@ -782,6 +864,7 @@ void SkinListBox::clear()
 void SkinListBox::addRow(const ListRow &row)
 {
     FRows.push_back(row);
+    syncScrollBar();
     update();
 }
 
@@ -794,8 +877,13 @@ ListRow *SkinListBox::row(int index)
 
 void SkinListBox::setCurrentRow(int index)
 {
-    if (index < -1 || index >= count() || index == FCurrent)
+    if (index < -1 || index >= count())
         return;
+    if (index == FCurrent) {
+        // Chosen again (Home on the first row scrolled away): shown again.
+        ensureVisible(index);
+        return;
+    }
     FCurrent = index;
     if (index >= 0)
         ensureVisible(index);
@@ -808,6 +896,7 @@ void SkinListBox::setTopRow(int index)
     const int top = std::clamp(index, 0, std::max(0, count() - 1));
     if (top != FTop) {
         FTop = top;
+        syncScrollBar();
         update();
     }
 }
@@ -819,12 +908,12 @@ QRect SkinListBox::rowRect(int index) const
     int y = 0;
     for (int i = FTop; i < index; ++i)
         y += FRows[size_t(i)].height;
-    return QRect(0, y, width(), FRows[size_t(index)].height);
+    return QRect(0, y, rowsWidth(), FRows[size_t(index)].height);
 }
 
 int SkinListBox::rowAt(const QPoint &pos) const
 {
-    if (pos.x() < 0 || pos.x() >= width() || pos.y() < 0)
+    if (pos.x() < 0 || pos.x() >= rowsWidth() || pos.y() < 0)
         return -1;
     int y = 0;
     for (int i = FTop; i < count(); ++i) {
@@ -852,13 +941,14 @@ void SkinListBox::ensureVisible(int index)
             break;
         ++FTop;
     }
+    syncScrollBar();
     update();
 }
 
 QRect SkinListBox::textRect(const ListRow &r, int top) const
 {
     const int right = r.showError ? 22 : 4;
-    return QRect(r.textX, top, std::max(0, width() - r.textX - right), r.height);
+    return QRect(r.textX, top, std::max(0, rowsWidth() - r.textX - right), r.height);
 }
 
 QString SkinListBox::drawnText(int index) const
@@ -890,7 +980,7 @@ void SkinListBox::paintEvent(QPaintEvent *)
     int y = 0;
     for (int i = FTop; i < count() && y < height(); ++i) {
         const ListRow &r = FRows[size_t(i)];
-        const QRect rr(0, y, width(), r.height);
+        const QRect rr(0, y, rowsWidth(), r.height);
         if (i == FCurrent) {
             QLinearGradient g(rr.topLeft(), rr.topRight());
             g.setColorAt(0, QColor::fromRgba(colour::AccentDeep));
@@ -910,7 +1000,7 @@ void SkinListBox::paintEvent(QPaintEvent *)
         p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(r.text, Qt::ElideRight, tr.width()));
         if (r.showError)
-            PaintErrorIcon(p, QRectF(width() - 20, rr.top() + (rr.height() - 18) / 2.0, 18, 18));
+            PaintErrorIcon(p, QRectF(rr.right() - 19, rr.top() + (rr.height() - 18) / 2.0, 18, 18));
         y += r.height;
     }
 }
@@ -965,11 +1055,58 @@ SkinDialog::SkinDialog(QWidget *centreOn, int width, int height)
     setFixedSize(width, height);
     setModal(true);
     InstallFontSubstitutes();
-    // Dark base under the pictures, so no light frame shows at the edges.
+    // Dark base under the pictures, so no light frame shows at the edges:
+    // seen only where the panel's shape is not cut out (no panel given).
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgba(colour::Void));
     setPalette(pal);
-    setAutoFillBackground(true);
+    // Decided before the window exists: its visual depends on it.
+    FTranslucent = hkt::platform::WindowTranslucencyAvailable();
+    if (FTranslucent)
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(!FTranslucent);
+}
+
+void SkinDialog::setPanel(SkinImage *back)
+{
+    FPanel = back;
+    if (isVisible())
+        applyPanelShape();
+}
+
+QRect SkinDialog::panelRect() const
+{
+    if (!FPanel)
+        return {};
+    const QRectF picture = FPanel->pictureRect();
+    return picture.translated(FPanel->mapTo(this, QPoint(0, 0))).toAlignedRect() & rect();
+}
+
+void SkinDialog::applyPanelShape()
+{
+    const QRect panel = panelRect();
+    if (FTranslucent || panel.isEmpty()) {
+        clearMask();
+        return;
+    }
+    // The pixels whose centres lie inside the rounded panel; the corners and
+    // any rim around the panel are not part of the window.
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter p(&shape);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    p.drawRoundedRect(QRectF(panel), PanelRadius, PanelRadius);
+    p.end();
+    setMask(shape);
+}
+
+void SkinDialog::centreButtonPair(StateButton *left, StateButton *right)
+{
+    const int gap = right->x() - left->x() - left->width();
+    const int x = (width() - (left->width() + gap + right->width())) / 2;
+    left->move(x, left->y());
+    right->move(x + left->width() + gap, right->y());
 }
 
 void SkinDialog::bindModalResult(StateButton *b)
@@ -1094,6 +1231,9 @@ void SkinDialog::reject()
 void SkinDialog::showEvent(QShowEvent *e)
 {
     placeCentred();
+    // At each show: the panel's picture (and with it its place) may have
+    // changed since the window was made.
+    applyPanelShape();
     // Without a parent widget the window manager would not know the window
     // belongs to the one it is centred on, and could stack it behind it.
     if (FCentreOn && windowHandle()) {

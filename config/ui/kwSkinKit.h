@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
@@ -302,12 +303,21 @@ struct ListRow
 };
 
 // Rows of fixed heights with one selected row that stays visible without
-// focus; no scroll bars, scrolled by whole rows.
+// focus; scrolled by whole rows. Optionally with a slim vertical scroll bar in
+// the skin's colours at its right edge, shown while not every row fits.
 class SkinListBox : public QWidget
 {
     Q_OBJECT
 public:
     explicit SkinListBox(QWidget *parent = nullptr);
+
+    // Whether the scroll bar comes up when the rows do not all fit (off by
+    // default). Rows then leave its width free.
+    void setScrollBarEnabled(bool on);
+    // The bar (its value is the top row); null unless enabled.
+    QScrollBar *scrollBar() const { return FBar; }
+    // The top row that shows the last row at the bottom.
+    int lastTopRow() const;
 
     void clear();
     void addRow(const ListRow &row);
@@ -340,13 +350,19 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
     void wheelEvent(QWheelEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     QRect textRect(const ListRow &r, int top) const;
+    // The width the rows take: the box less a shown scroll bar.
+    int rowsWidth() const;
+    // The bar follows the rows and the top row.
+    void syncScrollBar();
 
     std::vector<ListRow> FRows;
     int FCurrent = -1;
     int FTop = 0;
+    QScrollBar *FBar = nullptr; // a child: owned by the box
 };
 
 // The program's main window: the suite's dialogs are centred on it whichever
@@ -397,12 +413,31 @@ public:
     // bound to close the window.
     StateButton *addCommandButton(const QRect &geometry, const QString &caption, int modalResult,
                                   const QString &objectName, int fontPx = 14);
+    // Places the two command buttons side by side, with the gap they have,
+    // in the middle of the window's width.
+    void centreButtonPair(StateButton *left, StateButton *right);
+
+    // The corner radius of the rounded panel a dialog's back picture draws.
+    static constexpr int PanelRadius = 6;
+    // The back picture whose rounded panel is the dialog's face: outside it
+    // the window shows nothing, neither black corners nor a black rim. Where
+    // the desktop composites, the window is translucent there; where it does
+    // not (black would show), the window is cut to the panel by a mask.
+    void setPanel(SkinImage *back);
+    // The panel in window coordinates (empty without one).
+    QRect panelRect() const;
+    // Whether the window is translucent (decided when it is made).
+    bool isTranslucent() const { return FTranslucent; }
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void applyPanelShape();
+
     QPointer<QWidget> FCentreOn;
+    QPointer<SkinImage> FPanel;
+    bool FTranslucent = false;
 };
 
 // Placement helper for pixel layouts.

@@ -42,6 +42,8 @@ TFrmDialog::TFrmDialog(QWidget *centreOn) : SkinDialog(centreOn, 478, 292)
     BTNOK = addCommandButton(QRect(130, 210, 94, 34), QStringLiteral("OK"), ResultOK, QStringLiteral("BTNOK"));
     BTNCANCEL = addCommandButton(QRect(226, 210, 100, 34), QStringLiteral("CANCEL"), ResultCancel,
                                  QStringLiteral("BTNCANCEL"));
+    centreButtonPair(BTNOK, BTNCANCEL);
+    setPanel(ImageBack);
 
     FormCreate();
 }

@@ -17,7 +17,8 @@ TFrmDialog2::TFrmDialog2(QWidget *centreOn) : TFrmDialog(centreOn)
     LabelText2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LabelText2->setWordWrap(true);
     SetSkinStyle(LabelText2, QStringLiteral("mylabel"));
-    BTNCANCEL->setGeometry(226, 210, 110, 34);
+    BTNCANCEL->setGeometry(BTNCANCEL->x(), 210, 110, 34);
+    centreButtonPair(BTNOK, BTNCANCEL);
 }
 
 int ShowDialog2(const QString &ATitle, const QString &AText, const QString &AText2)

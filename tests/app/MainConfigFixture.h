@@ -122,4 +122,32 @@ protected:
     int m_programEnded = 0;
 };
 
+// The window built in this process over the shipped program folder, shown
+// (offscreen, private stores, an in-process mouse, the desktop's mouse
+// settings recorded so the machine running the test is not touched): where
+// its controls are is where the real program shows them.
+struct ShippedWindow {
+    QTemporaryDir tmp;
+    std::shared_ptr<hkt::platform::DirectoryValueStore> store =
+        std::make_shared<hkt::platform::DirectoryValueStore>(tmp.path() + "/registry");
+    TDM dm{TDMRoots{store, QStringLiteral(HKT75_BIN_DIR), tmp.path() + "/docs/"}};
+    std::unique_ptr<THKT75CFGMAIN> form;
+
+    ShippedWindow()
+    {
+        QDir().mkpath(tmp.path() + "/run");
+        TMainConfigSetup s;
+        s.RuntimeRoot = tmp.path() + "/run";
+        s.ProgramFolder = QStringLiteral(HKT75_BIN_DIR);
+        s.Hid = hkt::sim::MakeInProcessHidBackend(std::make_shared<hkt::sim::VirtualMouse>());
+        s.DesktopMouse = std::make_shared<RecordingMouseSettings>();
+        s.Dialog = [](const QString &, const QString &) { return 2; };
+        s.Dialog2 = [](const QString &, const QString &, const QString &) { return 2; };
+        s.StartMonitor = [](const QString &, const QString &) { return true; };
+        s.Screens = [] { return QList<QRect>{QRect(0, 0, 1280, 1024)}; };
+        form = std::make_unique<THKT75CFGMAIN>(dm, s);
+        form->show();
+    }
+};
+
 } // namespace hkt::testapp

@@ -56,22 +56,8 @@ struct Control {
 // this process (offscreen, private stores, an in-process mouse).
 std::vector<Control> Inventory()
 {
-    QTemporaryDir tmp;
-    QDir().mkpath(tmp.path() + "/run");
-    auto store = std::make_shared<hkt::platform::DirectoryValueStore>(tmp.path() + "/registry");
-    TDM dm(TDMRoots{store, QStringLiteral(HKT75_BIN_DIR), tmp.path() + "/docs/"});
-    TMainConfigSetup s;
-    s.RuntimeRoot = tmp.path() + "/run";
-    s.ProgramFolder = QStringLiteral(HKT75_BIN_DIR);
-    s.Hid = hkt::sim::MakeInProcessHidBackend(std::make_shared<hkt::sim::VirtualMouse>());
-    // Recorded, so the desktop of the machine running the test is not touched.
-    s.DesktopMouse = std::make_shared<hkt::testapp::RecordingMouseSettings>();
-    s.Dialog = [](const QString &, const QString &) { return 2; };
-    s.Dialog2 = [](const QString &, const QString &, const QString &) { return 2; };
-    s.StartMonitor = [](const QString &, const QString &) { return true; };
-    s.Screens = [] { return QList<QRect>{QRect(0, 0, 1280, 1024)}; };
-    THKT75CFGMAIN form(dm, s);
-    form.show();
+    hkt::testapp::ShippedWindow shipped;
+    THKT75CFGMAIN &form = *shipped.form;
 
     std::vector<Control> out;
     std::map<const QWidget *, bool> seen;

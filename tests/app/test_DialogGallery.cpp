@@ -5,11 +5,15 @@
 #include "config/app/combofrm.h"
 #include "config/app/fireset.h"
 #include "config/app/macrocreat.h"
+#include "config/app/macrofrm.h"
 #include "config/ui/ImageDataBaseUnit.h"
 #include "config/ui/kwLanguage.h"
+#include "config/ui/showdialog2.h"
 
 #include <QApplication>
 #include <QDir>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -84,3 +88,56 @@ TEST_P(DialogGallery, KeyDialogsAndNameDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogGallery, ::testing::Values("en", "0804"));
+
+// The OK and CANCEL pair of every small dialog stands in the middle of its
+// width; without a compositor each is cut to its rounded panel, so neither a
+// black rim nor black corners show around it.
+TEST(SmallDialogs, TheButtonPairIsCentredAndTheWindowIsItsRoundedPanel)
+{
+    TFrmDialog question;
+    TFrmDialog2 question2;
+    TFrmSingleKey single;
+    TFrmCombo combo;
+    TFrmFire fire;
+    TFrmCreat name;
+    TkwMacroSetClass macros;
+    TFrmMacro manager(macros);
+    const struct
+    {
+        const char *name;
+        SkinDialog *dialog;
+        StateButton *ok, *cancel;
+        QRect panel;
+    } dialogs[] = {
+        {"question", &question, question.BTNOK, question.BTNCANCEL, QRect(5, 5, 468, 282)},
+        {"question of two texts", &question2, question2.BTNOK, question2.BTNCANCEL, QRect(5, 5, 468, 282)},
+        {"single key", &single, single.BTNOK, single.BTNCANCEL, QRect(5, 5, 468, 282)},
+        {"combination", &combo, combo.BtnOK, combo.BTNCANCEL, QRect(0, 0, 478, 292)},
+        {"rapid fire", &fire, fire.BTNOK, fire.BTNCANCEL, QRect(0, 0, 478, 292)},
+        // Its back picture is fitted into the box, narrower than it.
+        {"macro name", &name, name.BTNOK, name.BTNCANCEL, QRect(8, 5, 462, 282)},
+        {"macro manager", &manager, nullptr, nullptr, manager.rect().adjusted(5, 5, -5, -5)},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        if (d.ok) {
+            const int middle = (d.ok->geometry().left() + d.cancel->geometry().right() + 1) / 2;
+            EXPECT_LE(std::abs(2 * middle - d.dialog->width()), 1) << middle;
+        }
+        EXPECT_EQ(d.dialog->panelRect(), d.panel);
+        d.dialog->show();
+        ASSERT_FALSE(d.dialog->isTranslucent()) << "offscreen nothing composites";
+        const QRegion shape = d.dialog->mask();
+        const QRect p = d.panel;
+        // Inside: the panel's edges half-way along, and just inside each
+        // rounded corner; outside: the rim and the corners' tips.
+        for (const QPoint &in : {QPoint(p.left(), p.center().y()), QPoint(p.right(), p.center().y()),
+                                 QPoint(p.center().x(), p.top()), QPoint(p.center().x(), p.bottom()),
+                                 p.topLeft() + QPoint(3, 3), p.bottomRight() - QPoint(3, 3)})
+            EXPECT_TRUE(shape.contains(in)) << in.x() << "," << in.y();
+        for (const QPoint &out : {p.topLeft(), p.topRight(), p.bottomLeft(), p.bottomRight(), QPoint(0, 0),
+                                  QPoint(p.left() - 1, p.center().y()), QPoint(p.right() + 1, p.center().y())})
+            EXPECT_FALSE(shape.contains(out)) << out.x() << "," << out.y();
+        d.dialog->hide();
+    }
+}

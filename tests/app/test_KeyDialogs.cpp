@@ -5,6 +5,7 @@
 #include "config/app/combofrm.h"
 #include "config/app/fireset.h"
 #include "config/app/macrofrm.h"
+#include "config/ui/showdialog.h"
 #include "core/kwHook.h"
 #include "core/kwKeyCode.h"
 
@@ -504,4 +505,59 @@ TEST_F(KeyDialogs, EveryDialogOpensCentredOnTheMainWindow)
         EXPECT_LE((shownAt - centre).manhattanLength(), 2) << shownAt.x() << "," << shownAt.y();
     }
     hkt::skin::SetMainWindow(nullptr);
+}
+
+// Without the hook library no key can reach the key dialogs: the one message
+// that names the library says keys cannot be captured, and neither the
+// single-key nor the combination dialog opens to wait for a key.
+TEST_F(KeyDialogs, WithoutTheHookLibraryTheKeyDialogsSayWhyAndStayShut)
+{
+    TkwHook::SetLibraryPath(QStringLiteral(HKT75_BIN_DIR "/no-such-libkwHook.so"));
+    TkwHook::SetMessageSink(ShowHookMessage);
+    const struct
+    {
+        const char *name;
+        std::function<int()> open;
+    } dialogs[] = {
+        {"single key",
+         [] {
+             TSINGLEKEYINFO k = SingleKey(0x41, 0, u"A");
+             const int r = ShowSingleKeyDialog(k);
+             EXPECT_EQ(k.nKeyValue1, 0x41);
+             return r;
+         }},
+        {"combination",
+         [] {
+             TCOMBOKEYINFO k{};
+             k.nKeyValue1 = 0x43;
+             const int r = ShowComboKeyDialog(k);
+             EXPECT_EQ(k.nKeyValue1, 0x43);
+             return r;
+         }},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        // Every window that comes up, answered: the message with OK, any
+        // other closed (so a dialog that opens fails instead of hanging).
+        QStringList shown;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&shown] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            if (auto *message = qobject_cast<TFrmDialog *>(w)) {
+                shown << message->LabelTitle->text() + QLatin1Char('|') + message->LabelText->text();
+                QTest::mouseClick(message->BTNOK, Qt::LeftButton);
+            } else {
+                shown << QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        });
+        watch.start();
+        EXPECT_EQ(d.open(), 2);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Error|") + QString::fromLatin1(HOOK_MISSING_NO_CAPTURE_TEXT)});
+    }
+    TkwHook::SetMessageSink(nullptr);
+    TkwHook::SetLibraryPath(QString());
 }

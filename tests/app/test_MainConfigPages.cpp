@@ -33,6 +33,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 using namespace hkt::testapp;
 using hkt::skin::StateButton;
@@ -71,12 +72,19 @@ struct MonitorPeer {
     std::vector<Msg> got;
 };
 
-// File dialogs that answer with a path, or cancel.
+// File dialogs that answer with a path, or cancel: the open dialog with
+// `answer`, the save dialog with `saveAnswer` once (shown again, it is
+// cancelled); a replace is allowed.
 class ScriptedFileDialogs : public TProfileFileDialogs {
 public:
     std::optional<QString> answer;
+    std::optional<QString> saveAnswer;
     std::optional<QString> ExecuteOpenDialog(const TProfileFileDialogOptions &) override { return answer; }
-    std::optional<QString> ExecuteSaveDialog(const TProfileFileDialogOptions &) override { return answer; }
+    std::optional<QString> ExecuteSaveDialog(const TProfileFileDialogOptions &) override
+    {
+        return std::exchange(saveAnswer, std::nullopt);
+    }
+    bool ConfirmReplace(const QString &) override { return true; }
 };
 
 class MainConfigPagesTest : public MainConfigTest {
@@ -501,6 +509,7 @@ TEST_F(MainConfigPagesTest, SaveAsAndLoadFile)
     Light().Rectangle10Click(1); // red, kept in the profile
     const QString file = m_tmp.path() + "/saved.pfd";
     dialogs->answer = file;
+    dialogs->saveAnswer = file;
     QTest::mouseClick(form.BtnSave, Qt::LeftButton);
     ASSERT_TRUE(QFile::exists(file));
     {

@@ -9,6 +9,7 @@
 #include "config/ui/ProfileFileDialogsQt.h"
 #include "config/ui/kwLanguage.h"
 #include "config/ui/kwSkinKit.h"
+#include "config/ui/showdialog.h"
 #include "core/Function_ProfileFiles.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
@@ -24,6 +28,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 using namespace hkt::testapp;
 
@@ -195,4 +201,126 @@ TEST_F(StandardDialogsTest, InChineseTheDialogsSpeakChineseAndNoTitleCarriesEngl
     form.PopBoxLanguage->setCurrentIndex(0);
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("GAMING MOUSE CONFIG"));
     WithDialog(Which::Colour, [](QDialog &d) { EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Color")); });
+}
+
+namespace {
+
+// Answers the modal windows of the program one after the other, each step
+// given the next window that is up and active; true once every step ran.
+class ModalSequence : public QObject {
+public:
+    using Step = std::function<void(QWidget &)>;
+    explicit ModalSequence(std::vector<Step> steps) : FSteps(std::move(steps))
+    {
+        FTimer.setInterval(10);
+        connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+        FTimer.start();
+    }
+    bool Done() const { return FNext == FSteps.size(); }
+    size_t StepsRun() const { return FNext; }
+
+private:
+    void Tick()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        // A window already answered may still be on its way out.
+        if (!w || w == FLast || !w->isVisible())
+            return;
+        if (FNext == FSteps.size()) {
+            w->close(); // one window too many: end it so the test fails instead of hanging
+            return;
+        }
+        FLast = w;
+        FSteps[FNext++](*w);
+    }
+    std::vector<Step> FSteps;
+    size_t FNext = 0;
+    QPointer<QWidget> FLast;
+    QTimer FTimer;
+};
+
+// The file dialog up: records the name and folder it shows, then types
+// `name` into its name box and saves, as a user does (empty: cancels).
+ModalSequence::Step Choose(const QString &name, QString *shownName = nullptr, QString *shownDir = nullptr)
+{
+    return [=](QWidget &w) {
+        auto *d = qobject_cast<QFileDialog *>(&w);
+        ASSERT_NE(d, nullptr) << "not the file dialog: " << w.metaObject()->className();
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        if (shownName)
+            *shownName = edit->text();
+        if (shownDir)
+            *shownDir = d->directory().absolutePath();
+        if (name.isEmpty()) {
+            d->reject();
+            return;
+        }
+        edit->setText(name);
+        static_cast<QDialog *>(d)->accept(); // QFileDialog's own, as its Save button runs it
+    };
+}
+
+// The suite's message or question up: records its text, then OK or Escape.
+ModalSequence::Step Answer(QString *text, bool ok)
+{
+    return [=](QWidget &w) {
+        auto *d = qobject_cast<TFrmDialog *>(&w);
+        ASSERT_NE(d, nullptr) << "not the suite's dialog: " << w.metaObject()->className();
+        *text = d->LabelText->text();
+        if (ok)
+            QTest::mouseClick(d->BTNOK, Qt::LeftButton);
+        else
+            QTest::keyClick(d, Qt::Key_Escape);
+    };
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+// SAVE AS over a file that is there asks first: Escape brings the dialog
+// back with the name and keeps the file, OK replaces it. A folder that is
+// not there is said so, and the dialog comes back for another choice.
+TEST_F(StandardDialogsTest, SaveAsAsksBeforeReplacingAndComesBackAfterAMissingFolder)
+{
+    THKT75CFGMAIN &form = ShownForm();
+    const QString folder = m_tmp.path() + "/saves";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString mine = folder + "/mine.pfd";
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old content");
+    }
+    const auto run = [&](std::vector<ModalSequence::Step> steps) {
+        ModalSequence sequence(std::move(steps));
+        QTest::mouseClick(form.BtnSave, Qt::LeftButton);
+        EXPECT_TRUE(sequence.Done()) << "ran " << sequence.StepsRun() << " steps";
+    };
+
+    QString question, nameAgain, dirAgain;
+    run({Choose(mine), Answer(&question, false), Choose(QString(), &nameAgain, &dirAgain)});
+    EXPECT_EQ(question, QString::fromLatin1(PROFILE_SAVE_REPLACE_TEXT));
+    EXPECT_EQ(nameAgain, QStringLiteral("mine.pfd"));
+    EXPECT_EQ(dirAgain, folder);
+    EXPECT_EQ(Bytes(mine), "old content");
+
+    run({Choose(mine), Answer(&question, true)});
+    EXPECT_EQ(question, QString::fromLatin1(PROFILE_SAVE_REPLACE_TEXT));
+    EXPECT_EQ(qsizetype(Bytes(mine).size()), qsizetype(PROFILE_RECORD_SIZE));
+
+    QString message, firstDir;
+    nameAgain.clear();
+    run({Choose(folder + "/nosuch/other", nullptr, &firstDir), Answer(&message, true),
+         Choose(folder + "/other", &nameAgain, &dirAgain)});
+    EXPECT_EQ(message, QString::fromLatin1(PROFILE_SAVE_NO_FOLDER_TEXT));
+    EXPECT_EQ(nameAgain, QStringLiteral("other.pfd"));
+    EXPECT_EQ(dirAgain, firstDir) << "back where it was";
+    EXPECT_FALSE(QFileInfo::exists(folder + "/nosuch"));
+    EXPECT_EQ(qsizetype(Bytes(folder + "/other.pfd").size()), qsizetype(PROFILE_RECORD_SIZE));
 }

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -178,6 +179,14 @@ protected:
         db.CurrentMacroClass()->SetMacroKeyInfoList(macros);
         db.CurrentMacroClass()->SetMacroListIndex(i);
         db.SaveBackCurrentMacroClassDataToCurrentMacroList();
+    }
+    // Gives macro 0 as many steps as a slot holds: delays of 1 to 59 ms.
+    void GiveFullSlotOfDelays()
+    {
+        std::vector<S> steps;
+        for (int i = 0; i < 59; ++i)
+            steps.push_back({6, 0, i + 1, 0});
+        Give(0, steps);
     }
     std::vector<S> SetSteps(int i) const
     {
@@ -371,6 +380,17 @@ TEST_F(MacroManager, NewMacroAndTheLimitOfThirty)
     }
     EXPECT_EQ(form->ListBoxMacroList->count(), 4);
     EXPECT_EQ(form->ListBoxMacroList->currentRow(), 3);
+    {
+        // Spaces around a name are no part of it: " Macro1 " is taken, and
+        // a name of spaces makes nothing, as an empty one.
+        NameAnswer name(QStringList{QStringLiteral(" Macro1 "), QStringLiteral("   ")});
+        DialogAnswers answers({});
+        QTest::mouseClick(form->BSBTNNEWMACRO, Qt::LeftButton);
+        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("A MACRO WITH THIS NAME ALREADY EXISTS!")});
+        EXPECT_EQ(name.shown, 2);
+    }
+    EXPECT_EQ(form->ListBoxMacroList->count(), 4);
+    EXPECT_EQ(db.MacroSetList()[0].MacroArrayCount, 4);
     ASSERT_EQ(db.DeleteMacro(QStringLiteral("Macro4")), true);
     form->FillMacroList();
 
@@ -388,10 +408,7 @@ TEST_F(MacroManager, NewMacroAndTheLimitOfThirty)
 
 TEST_F(MacroManager, RecordAfterAndPasteStopAtTheSlotLimit)
 {
-    std::vector<S> steps;
-    for (int i = 0; i < 59; ++i)
-        steps.push_back({6, 0, i + 1, 0});
-    Give(0, steps);
+    GiveFullSlotOfDelays();
     auto form = Open();
     ClickRow(form->ListBoxMacroKey, 3);
     DialogAnswers answers({1, 1});
@@ -1201,4 +1218,60 @@ TEST_F(MacroManager, APasteTheRepairTakesOutStaysOnTheClipboardWithAWord)
         EXPECT_EQ(SetSteps(0), after);
         EXPECT_EQ(form->Model().HasClipboard(), std::string(c.name) == "copied");
     }
+}
+
+// A macro of 59 steps does not fit the step list: a scroll bar beside the
+// rows says so and moves them; a short macro shows none. A new recording
+// starts its total time at zero and counts the delays it records.
+TEST_F(MacroManager, TheStepListScrollsWithABarAndARecordingStartsItsTotalAtZero)
+{
+    GiveFullSlotOfDelays();
+    auto form = Open();
+    hkt::skin::SkinListBox *list = form->ListBoxMacroKey;
+    ASSERT_EQ(list->count(), 59);
+    EXPECT_EQ(form->LabelAllDelayTime->text(), QStringLiteral("1770"));
+    QScrollBar *bar = list->scrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    const int shown = list->height() / 19;
+    EXPECT_EQ(bar->maximum(), 59 - shown);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_LE(list->rowRect(0).right(), bar->geometry().left()) << "rows leave the bar free";
+
+    // The bar moves the rows, and the rows move the bar.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_GT(list->topRow(), 0) << "a click under the thumb pages down";
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(list->topRow(), 59 - shown);
+    EXPECT_LE(list->rowRect(58).bottom(), list->height() - 1) << "the last step shows whole";
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Three steps fit: no bar, and the rows take the whole width.
+    Give(1, {{6, 0, 1, 0}, {6, 0, 2, 0}, {6, 0, 3, 0}});
+    form->FillMacroList();
+    ClickRow(form->ListBoxMacroList, 1);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(list->rowRect(0).width(), list->width());
+
+    // Back to the long macro: START replaces its steps, so the total the
+    // list stands for starts at zero and counts the recorded delays.
+    ClickRow(form->ListBoxMacroList, 0);
+    ASSERT_EQ(form->LabelAllDelayTime->text(), QStringLiteral("1770"));
+    QTest::mouseClick(form->BtnAutoDelay, Qt::LeftButton);
+    ASSERT_TRUE(form->BtnAutoDelay->isChecked());
+    QTest::mouseClick(form->BtnMacroStart, Qt::LeftButton);
+    ASSERT_TRUE(form->Model().Recording());
+    EXPECT_EQ(form->LabelAllDelayTime->text(), QStringLiteral("0"));
+    EXPECT_FALSE(bar->isVisible());
+    QWindow *win = form->windowHandle();
+    Key(win, true, Qt::Key_A, kScanA, 1000);
+    Key(win, false, Qt::Key_A, kScanA, 1040);
+    EXPECT_EQ(form->LabelAllDelayTime->text(), QStringLiteral("40"));
+    QTest::mouseClick(form->BtnMacroStop, Qt::LeftButton);
+    EXPECT_EQ(form->LabelAllDelayTime->text(), QStringLiteral("40"));
 }

@@ -21,12 +21,16 @@ namespace {
 
 const QString kKey = QStringLiteral("software\\HKT75GM");
 
-// Answers each dialog with the next scripted name (nothing = cancel) and
-// records what it was asked to show.
+// Answers the open dialog with `answer` (nothing = cancel), each save dialog
+// with the next of `saves` (cancel once they are used up) and the question
+// before a replace with `replace`; records what each was asked.
 class ScriptedDialogs : public TProfileFileDialogs {
 public:
     std::optional<QString> answer;
+    QList<QString> saves;
+    bool replace = true;
     QList<TProfileFileDialogOptions> asked;
+    QStringList replaceAsked;
     std::optional<QString> ExecuteOpenDialog(const TProfileFileDialogOptions &o) override
     {
         asked << o;
@@ -35,7 +39,14 @@ public:
     std::optional<QString> ExecuteSaveDialog(const TProfileFileDialogOptions &o) override
     {
         asked << o;
-        return answer;
+        if (saves.isEmpty())
+            return std::nullopt;
+        return saves.takeFirst();
+    }
+    bool ConfirmReplace(const QString &path) override
+    {
+        replaceAsked << path;
+        return replace;
     }
 };
 
@@ -185,18 +196,16 @@ TEST(ProfileFiles, SaveWritesTheStoreNotTheUnsavedWorkingCopy)
     Fixture f;
     const QByteArray store = f.dm->kwProfileGame3.Image();
     f.dm->FCurrentProfileInfo.ConfigInfo.LEDConfig.G = 99; // not written back
-    f.dialogs.answer = f.Path("out.pfd");
+    f.dialogs.saves = {f.Path("out.pfd")};
     ASSERT_TRUE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
     EXPECT_EQ(FileBytes(f.Path("out.pfd")), store);
     EXPECT_EQ(f.dialogs.asked.last().DefaultExt, "pfd");
+    EXPECT_TRUE(f.dialogs.asked.last().InitialName.isEmpty());
     EXPECT_TRUE(f.messages.isEmpty());
+    EXPECT_TRUE(f.dialogs.replaceAsked.isEmpty()) << "a new file is no replace";
 
-    // Replaced without a question; a name without an extension gets ".pfd".
-    WriteFile(f.Path("old.pfd"), "old content");
-    f.dialogs.answer = f.Path("old.pfd");
-    ASSERT_TRUE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
-    EXPECT_EQ(FileBytes(f.Path("old.pfd")), store);
-    f.dialogs.answer = f.Path("typed");
+    // A name without an extension gets ".pfd".
+    f.dialogs.saves = {f.Path("typed")};
     ASSERT_TRUE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
     EXPECT_EQ(FileBytes(f.Path("typed.pfd")), store);
 
@@ -207,39 +216,96 @@ TEST(ProfileFiles, SaveWritesTheStoreNotTheUnsavedWorkingCopy)
     EXPECT_EQ(f.dm->kwProfileGame1.Image(), store);
 }
 
-TEST(ProfileFiles, SaveFailureShowsTheMessageOnceAndLeavesFilesAlone)
+// An existing file is replaced only after the question says so; refused, the
+// file stays as it was and the dialog comes back in its folder with its name
+// (typed without the extension or with it).
+TEST(ProfileFiles, SaveOverAnExistingFileAsksFirst)
+{
+    Fixture f;
+    const QByteArray store = f.dm->kwProfileGame3.Image();
+    ASSERT_TRUE(QDir().mkdir(f.Path("sub")));
+    const QString old = f.Path("sub/old.pfd");
+    for (const QString &typed : {old, f.Path("sub/old")}) {
+        SCOPED_TRACE(typed.toStdString());
+        WriteFile(old, "old content");
+        f.dialogs.asked.clear();
+        f.dialogs.replaceAsked.clear();
+        f.dialogs.replace = false;
+        f.dialogs.saves = {typed};
+        EXPECT_FALSE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
+        EXPECT_EQ(f.dialogs.replaceAsked, QStringList{old});
+        EXPECT_EQ(FileBytes(old), "old content");
+        ASSERT_EQ(f.dialogs.asked.size(), 2) << "the dialog comes back to choose again";
+        EXPECT_EQ(f.dialogs.asked[1].InitialDir, f.Path("sub/"));
+        EXPECT_EQ(f.dialogs.asked[1].InitialName, "old.pfd");
+
+        f.dialogs.replace = true;
+        f.dialogs.saves = {typed};
+        EXPECT_TRUE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
+        EXPECT_EQ(f.dialogs.replaceAsked, (QStringList{old, old}));
+        EXPECT_EQ(FileBytes(old), store);
+        EXPECT_TRUE(f.messages.isEmpty());
+    }
+}
+
+// A folder that is not there, a folder where the file should go, or a write
+// the system refuses: the message says which, nothing is written, and the
+// dialog comes back with the name (in the chosen folder when it is there) so
+// the next choice saves.
+TEST(ProfileFiles, ARefusedSaveSaysWhyAndOpensTheDialogAgain)
 {
     Fixture f;
     WriteFile(f.Path("afile"), "x");
     ASSERT_TRUE(QDir().mkdir(f.Path("dir.pfd")));
     WriteFile(f.Path("dir.pfd/keep"), "keep");
-    // A folder "tmp2323" no longer stands in the way.
-    ASSERT_TRUE(QDir().mkdir(f.Path("tmp2323")));
+    ASSERT_TRUE(QDir().mkdir(f.Path("locked")));
+    ASSERT_TRUE(QFile::setPermissions(f.Path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool lockedRefuses = ::geteuid() != 0;
 
     const struct {
         QString target;
-        bool saved;
+        const char *message;
+        QString againIn; // the folder the dialog comes back in
+        QString againName;
     } cases[] = {
-        {f.Path("afile/under.pfd"), false},      // a file where the folder should be (fails for root too)
-        {f.Path("dir.pfd"), false},              // an existing folder of that name
-        {f.Path("no/such/folder/p.pfd"), false}, // more than one missing level
-        {f.Path("fine.pfd"), true},
+        {f.Path("no/such/folder/p.pfd"), PROFILE_SAVE_NO_FOLDER_TEXT, f.tmp.path() + "/", "p.pfd"},
+        {f.Path("nosuch/p"), PROFILE_SAVE_NO_FOLDER_TEXT, f.tmp.path() + "/", "p.pfd"},
+        {f.Path("afile/under.pfd"), PROFILE_SAVE_NO_FOLDER_TEXT, f.tmp.path() + "/", "under.pfd"}, // fails for root too
+        {f.Path("dir.pfd"), PROFILE_SAVE_REFUSED_TEXT, f.tmp.path() + "/", "dir.pfd"},
+        {f.Path("locked/p.pfd"), PROFILE_SAVE_REFUSED_TEXT, f.Path("locked/"), "p.pfd"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        if (c.target == f.Path("locked/p.pfd") && !lockedRefuses)
+            continue; // root writes anyway
         f.messages.clear();
-        f.dialogs.answer = c.target;
-        EXPECT_EQ(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()), c.saved) << c.target.toStdString();
-        EXPECT_EQ(f.messages, c.saved ? QStringList{} : QStringList{PROFILE_SAVE_REFUSED_TEXT})
-            << c.target.toStdString();
+        f.dialogs.asked.clear();
+        f.dialogs.saves = {c.target, f.Path("fine.pfd")};
+        QFile::remove(f.Path("fine.pfd"));
+        EXPECT_TRUE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
+        EXPECT_EQ(f.messages, QStringList{c.message});
+        ASSERT_EQ(f.dialogs.asked.size(), 2);
+        EXPECT_EQ(f.dialogs.asked[1].InitialDir, c.againIn);
+        EXPECT_EQ(f.dialogs.asked[1].InitialName, c.againName);
+        EXPECT_TRUE(QFile::exists(f.Path("fine.pfd"))) << "the second choice is saved";
     }
     EXPECT_EQ(FileBytes(f.Path("afile")), "x");
     EXPECT_EQ(FileBytes(f.Path("dir.pfd/keep")), "keep");
     EXPECT_FALSE(QFile::exists(f.Path("no")));
+    EXPECT_FALSE(QFile::exists(f.Path("locked/p.pfd")));
+    EXPECT_TRUE(f.dialogs.replaceAsked.isEmpty());
+
+    // Cancelled when it comes back: nothing saved, the one message only.
+    f.messages.clear();
+    f.dialogs.saves = {f.Path("nosuch/p.pfd")};
+    EXPECT_FALSE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
+    EXPECT_EQ(f.messages, QStringList{PROFILE_SAVE_NO_FOLDER_TEXT});
 
     f.messages.clear();
-    f.dialogs.answer = std::nullopt;
+    f.dialogs.saves.clear();
     EXPECT_FALSE(ExportProfileFile(*f.dm, f.dialogs, f.message, f.tmp.path()));
     EXPECT_TRUE(f.messages.isEmpty()) << "a cancel is not a failure";
+    QFile::setPermissions(f.Path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(ProfileFiles, WithoutInstalledDialogsBothActAsCancelled)
@@ -252,7 +318,7 @@ TEST(ProfileFiles, WithoutInstalledDialogsBothActAsCancelled)
     EXPECT_FALSE(ExportProfileFile(f.tmp.path()));
 
     auto scripted = std::make_shared<ScriptedDialogs>();
-    scripted->answer = f.Path("via-global.pfd");
+    scripted->saves = {f.Path("via-global.pfd")};
     SetProfileFileDialogs(scripted);
     EXPECT_TRUE(ExportProfileFile(f.tmp.path()));
     EXPECT_TRUE(QFile::exists(f.Path("via-global.pfd")));

@@ -499,3 +499,44 @@ TEST(ManagerOverALoadedSet, HasTheStepEditorOfTheCurrentMacro)
     EXPECT_EQ(model.Steps()->GetCount(), 1);
     EXPECT_EQ(model.Steps()->ActionIndex(), 0);
 }
+
+// Spaces around a name are no part of it: a typed " Macro1 " is Macro1, so
+// it is taken; a name of spaces is empty; what is stored carries none.
+TEST_F(Manager, NamesAreComparedAndStoredWithoutSurroundingSpaces)
+{
+    const struct {
+        const char *typed;
+        TMacroAdd result;
+        int current;          // the macro current afterwards
+        const char *stored;   // the current macro's name afterwards
+    } cases[] = {
+        {"Macro1 ", TMacroAdd::Existing, 0, "Macro1"},
+        {"  Macro2", TMacroAdd::Existing, 1, "Macro2"},
+        {"\tMacro1\t ", TMacroAdd::Existing, 0, "Macro1"},
+        {"   ", TMacroAdd::Empty, 0, "Macro1"},
+        {" Macro 3 ", TMacroAdd::Created, 2, "Macro 3"},
+        {"Macro 3", TMacroAdd::Existing, 2, "Macro 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(model.AddMacroByName(QString::fromLatin1(c.typed)), c.result);
+        EXPECT_EQ(model.CurrentMacro(), c.current);
+        EXPECT_EQ(model.CurrentMacroName(), QString::fromLatin1(c.stored));
+    }
+    EXPECT_EQ(db.MacroSetList()[0].MacroArrayCount, 3);
+
+    // Renaming takes names the same way.
+    EXPECT_FALSE(model.RenameMacro(2, QStringLiteral(" Macro1 "))) << "taken by another";
+    EXPECT_FALSE(model.RenameMacro(2, QStringLiteral("  ")));
+    EXPECT_TRUE(model.RenameMacro(2, QStringLiteral(" Macro 3  "))) << "its own name";
+    EXPECT_TRUE(model.RenameMacro(2, QStringLiteral(" Renamed ")));
+    EXPECT_EQ(MacroNameText(db.MacroSetList()[0].MacroArrays[2]), QStringLiteral("Renamed"));
+
+    // A name stored with spaces (by an earlier version) is found by its words.
+    std::vector<TMACROKEYINFO> macros = model.Macros()->MacroKeyInfoList();
+    SetFieldText(macros[1].szMacroName, QStringLiteral(" Macro2 "));
+    model.Macros()->SetMacroKeyInfoList(macros);
+    EXPECT_EQ(model.IndexOfMacroName(QStringLiteral("Macro2")), 1);
+    EXPECT_EQ(model.AddMacroByName(QStringLiteral("Macro2")), TMacroAdd::Existing);
+    EXPECT_EQ(model.IndexOfMacroName(QString()), -1);
+}

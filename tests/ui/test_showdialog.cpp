@@ -266,10 +266,9 @@ TEST(showdialog, ElementsSitWhereTheLayoutPutsThem)
     // Spacer: top, padding 20,10,20,0, height 26; title under it: padding 50,0,50,0, height 31.
     const Box common[] = {
         {"ImageBack", 5, 5, 468, 282}, {"spacer", 20, 10, 438, 26}, {"LabelTitle", 50, 36, 378, 31},
-        {"BTNOK", 130, 210, 94, 34},
     };
-    const QWidget *const oneWidgets[] = {one.ImageBack, one.sdf234234, one.LabelTitle, one.BTNOK};
-    const QWidget *const twoWidgets[] = {two.ImageBack, two.sdf234234, two.LabelTitle, two.BTNOK};
+    const QWidget *const oneWidgets[] = {one.ImageBack, one.sdf234234, one.LabelTitle};
+    const QWidget *const twoWidgets[] = {two.ImageBack, two.sdf234234, two.LabelTitle};
     for (size_t i = 0; i < std::size(common); ++i) {
         EXPECT_EQ(oneWidgets[i]->geometry(), RectOf(common[i])) << common[i].what;
         EXPECT_EQ(twoWidgets[i]->geometry(), RectOf(common[i])) << common[i].what;
@@ -281,8 +280,11 @@ TEST(showdialog, ElementsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(one.LabelText->geometry(), QRect(123, 83, 284, 96));
     EXPECT_EQ(two.LabelText->geometry(), QRect(121, 95, 301, 46));
     EXPECT_EQ(two.LabelText2->geometry(), QRect(123, 147, 280, 40));
-    EXPECT_EQ(one.BTNCANCEL->geometry(), QRect(226, 210, 100, 34));
-    EXPECT_EQ(two.BTNCANCEL->geometry(), QRect(226, 210, 110, 34));
+    // OK and CANCEL 2 px apart, the pair in the middle of the box.
+    EXPECT_EQ(one.BTNOK->geometry(), QRect(141, 210, 94, 34));
+    EXPECT_EQ(one.BTNCANCEL->geometry(), QRect(237, 210, 100, 34));
+    EXPECT_EQ(two.BTNOK->geometry(), QRect(136, 210, 94, 34));
+    EXPECT_EQ(two.BTNCANCEL->geometry(), QRect(232, 210, 110, 34));
 
     EXPECT_TRUE(one.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(one.BTNOK->text(), QStringLiteral("OK"));
@@ -340,10 +342,13 @@ TEST(showdialog, EveryShippedMessageFitsInEveryShippedLanguage)
         {"WARNING", "UNREASONABLE MACRO DETECTED,", "DO YOU WISH TO CONTINUE?"},
         {"WARNING", "A MACRO WITH THIS NAME ALREADY EXISTS!", nullptr},
         {"WARNING", "No permission to save file!please change directory!", nullptr},
+        {"WARNING", "THE FOLDER DOES NOT EXIST! PLEASE CHOOSE ANOTHER FOLDER.", nullptr},
+        {"WARNING", "THE FILE ALREADY EXISTS. DO YOU WANT TO REPLACE IT?", nullptr},
         {"Error", "libkwHook.so can not be found!", nullptr},
         {"WARNING", "THE MICROPHONE CANNOT BE MUTED: IT HAS NO MUTE SWITCH!", nullptr},
         {"WARNING", "THE MICROPHONE CANNOT BE MUTED: NO SOUND SERVER OR MICROPHONE WAS FOUND!", nullptr},
         {"WARNING", "THE MICROPHONE'S MUTE SWITCH DID NOT ANSWER: NOTHING WAS CHANGED!", nullptr},
+        {"Error", "libkwHook.so can not be found! KEYS CANNOT BE CAPTURED: NO KEY CAN BE RECORDED OR ASSIGNED.", nullptr},
     };
     qApp->setStyleSheet(hkt::skin::LoadStyleFile(QStringLiteral(HKT75_BIN_DIR)));
     GlobalImageDataBase().SetImageBasePath(QStringLiteral(HKT75_BIN_DIR "/images/0409"));
