@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <deque>
 
 using namespace hkt::platform;
@@ -387,8 +388,15 @@ void THKT75MONMAIN::StartDeviceReading()
     // The DPI levels and rates may have changed too while no reader
     // listened; the window, which knows which of them the user edited,
     // reads them (in turn after the switch the read may pass on).
-    if (kwHIDData1->RunningReaderCount() > 0 && ReadMouseProfile())
-        ForwardInTurn(WM_MOUSE_READ_AGAIN, 0, 0);
+    // The window is told when the readers opened (the session's monotonic
+    // clock, ms): a read of its own that began after that covers this one.
+    if (kwHIDData1->RunningReaderCount() == 0)
+        return;
+    const std::int64_t openedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
+    if (ReadMouseProfile())
+        ForwardInTurn(WM_MOUSE_READ_AGAIN, 0, openedAt);
 }
 
 bool THKT75MONMAIN::ReadMouseProfile()
@@ -409,6 +417,7 @@ bool THKT75MONMAIN::ReadMouseProfile()
     }
     if (read != 0)
         return false;
+    FFreshReadAt = std::chrono::steady_clock::now();
     if (active >= kProfileCount)
         return true;
     // The profile the monitor follows is the mouse's as last reported, or
@@ -425,6 +434,11 @@ void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_
                                    std::uint16_t Size)
 {
     const TMonitorReportAction action = DecodeMonitorReport(ReportID, static_cast<const std::uint8_t *>(Data), Size);
+    // A profile, level or rate the mouse reported before the fresh read of
+    // its profile answered: that read (and the window's read of the levels
+    // and rates it asked for) came after, and stands.
+    const auto receivedAt = kwHIDData1->ReportReceivedAt();
+    const bool olderThanTheRead = receivedAt != decltype(receivedAt){} && receivedAt < FFreshReadAt;
     switch (action.Target) {
     case TMonitorReportAction::TTarget::None:
         return;
@@ -433,6 +447,11 @@ void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_
         PostToSelf(action.Msg, action.WParam, action.LParam);
         return;
     case TMonitorReportAction::TTarget::MouseSwitch:
+        if (olderThanTheRead) {
+            qCDebug(lcMonitor, "a switch to %d reported before the last read of the mouse: left",
+                    int(action.WParam));
+            return;
+        }
         // From the window's own queue, in turn with the keys and the reports
         // around it; no message of its own, so nothing but a setting report
         // (or the read after a restart) ever switches.
@@ -440,6 +459,8 @@ void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_
             this, [this, p = int(action.WParam)] { ProfileSwitchedOnTheMouse(p); }, Qt::QueuedConnection);
         return;
     case TMonitorReportAction::TTarget::Config:
+        if (olderThanTheRead)
+            return;
         // Behind the switches the reports before it asked for; lost when the
         // configuration program is not running.
         ForwardInTurn(action.Msg, action.WParam, action.LParam);
