@@ -1134,7 +1134,7 @@ void THKT75CFGMAIN::ShowMouseHeldWarning()
     // in a send of this window, over another dialog, or over APPLY's
     // progress before it has shown the run's end.
     if (FDevice->Busy() || hkt::platform::InsideSendWait() || FDialogDepth > 0 ||
-        QApplication::activeModalWidget() != nullptr || ProgressBarTime->isVisible()) {
+        QApplication::activeModalWidget() != nullptr || !ProgressBarTime->isHidden()) {
         QTimer::singleShot(50, this, [this] { ShowMouseHeldWarning(); });
         return;
     }
