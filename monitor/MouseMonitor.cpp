@@ -383,20 +383,19 @@ void THKT75MONMAIN::StartDeviceReading()
 {
     kwHIDData1->HidFindAndReadDevice(HIDUsageAndPage, QStringLiteral("*"));
     // Read after the readers are open: a change the read misses is one they
-    // report, and what they report is handled after this, so the mouse's
-    // last state wins. No reader open: no mouse to ask.
+    // report after its answer, and that is handled after this, so the
+    // mouse's last state wins; what they got before the answer, the read has
+    // seen (kwHIDData1Data leaves it). No reader open: no mouse to ask.
     // The DPI levels and rates may have changed too while no reader
     // listened; the window, which knows which of them the user edited,
     // reads them (in turn after the switch the read may pass on).
-    // The window is told when the readers opened (the session's monotonic
-    // clock, ms): a read of its own that began after that covers this one.
-    if (kwHIDData1->RunningReaderCount() == 0)
-        return;
-    const std::int64_t openedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now().time_since_epoch())
-                                      .count();
-    if (ReadMouseProfile())
-        ForwardInTurn(WM_MOUSE_READ_AGAIN, 0, openedAt);
+    // The window is told when the read got its answer (the session's
+    // monotonic clock, ms): what the readers got before then is left to that
+    // read and to the window's, so a read of the window's own counts only
+    // when it began after that moment.
+    if (kwHIDData1->RunningReaderCount() > 0 && ReadMouseProfile())
+        ForwardInTurn(WM_MOUSE_READ_AGAIN, 0,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(FFreshReadAt.time_since_epoch()).count());
 }
 
 bool THKT75MONMAIN::ReadMouseProfile()

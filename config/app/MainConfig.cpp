@@ -466,7 +466,7 @@ void THKT75CFGMAIN::MacrosChanged(bool ASyncButtons)
     FButtons->BuildMacroSubmenu();
 }
 
-void THKT75CFGMAIN::RequestMouseRead(TReadCause ACause, std::int64_t AReadersOpenedAt)
+void THKT75CFGMAIN::RequestMouseRead(TReadCause ACause, std::int64_t AMonitorReadAt)
 {
     if (FEnding)
         return;
@@ -483,13 +483,13 @@ void THKT75CFGMAIN::RequestMouseRead(TReadCause ACause, std::int64_t AReadersOpe
             return;
         break;
     case TReadCause::MonitorReopened:
-        // What the mouse changed since the readers opened, they report; a
-        // read that started after that got the rest.
-        if (AReadersOpenedAt > 0 && FCompleteReadStartedAt >= AReadersOpenedAt)
+        // What the mouse changed since the monitor read it after opening its
+        // readers, they report; a read that started after that got the rest.
+        if (AMonitorReadAt > 0 && FCompleteReadStartedAt >= AMonitorReadAt)
             return;
-        // A running read that began before the readers opened may have read
-        // a profile before a change nobody heard: one more follows it.
-        if (AReadersOpenedAt > 0 && FReadRunning && FReadStartedAt < AReadersOpenedAt)
+        // A running read that began before then may have read a profile
+        // before a change the monitor left to the reads: one more follows it.
+        if (AMonitorReadAt > 0 && FReadRunning && FReadStartedAt < AMonitorReadAt)
             FReadAgainAfter = true;
         break;
     case TReadCause::Retry:

@@ -248,11 +248,11 @@ private:
     enum class TReadCause { StartUp, Arrival, MonitorReopened, Retry };
     // One read run per event: a trigger that comes while a read is due or
     // running is merged into it, and one that a read already started since
-    // covers (the monitor's readers opened at AReadersOpenedAt, monotonic ms;
-    // 0: unknown) asks for nothing. Every cause but a retry gives the read
+    // covers (one that began after the monitor's read at AMonitorReadAt,
+    // monotonic ms, once its readers opened; 0: unknown) asks for nothing. Every cause but a retry gives the read
     // its own tries. The read runs from the event loop, as a run of the
     // write gate: never on the way to the window's first paint.
-    void RequestMouseRead(TReadCause ACause, std::int64_t AReadersOpenedAt = 0);
+    void RequestMouseRead(TReadCause ACause, std::int64_t AMonitorReadAt = 0);
     void RunMouseRead();
     // The profile the mouse is on, when it answers, becomes the current one;
     // then KeepLevelsAndRatesMadeOnTheMouse. Once, the window's first read.
