@@ -76,19 +76,22 @@ protected:
                 shown.push_back(w);
         return shown;
     }
-    // The window's notice of the mouse after its start has been handled.
-    void AwaitStartUpArrival(THKT75CFGMAIN &form)
+    // The window built, and its notices of the mouse watched from the start
+    // (the first comes from its loop, never inside the constructor).
+    THKT75CFGMAIN &WatchedForm()
     {
-        bool arrived = false;
+        THKT75CFGMAIN &form = Form();
         const auto arrival = form.kwHIDEvent1->OnDeviceArrival;
-        form.kwHIDEvent1->OnDeviceArrival = [&, arrival](QObject *sender) {
+        form.kwHIDEvent1->OnDeviceArrival = [this, arrival](QObject *sender) {
             arrival(sender);
-            arrived = true;
+            ++m_arrivals;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived; }, kWait));
-        form.kwHIDEvent1->OnDeviceArrival = arrival;
+        return form;
     }
+    // The window's notice of the mouse after its start has been handled.
+    void AwaitStartUpArrival() { ASSERT_TRUE(QTest::qWaitFor([&] { return m_arrivals > 0; }, kWait)); }
 
+    int m_arrivals = 0;
     bool m_realDialogs = false;
     std::unique_ptr<PeerProcess> m_other;
     std::vector<bool> m_progressAtDialog;
@@ -106,9 +109,9 @@ std::int64_t NowMs()
 TEST_F(MouseHeldWarningTest, AStartAndAReplugEachSayOnceThatTheSettingsWereOnlyRead)
 {
     ASSERT_NO_FATAL_FAILURE(HoldTheMouse());
-    THKT75CFGMAIN &form = Form();
+    THKT75CFGMAIN &form = WatchedForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.empty(); }, kWait));
-    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival(form));
+    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival());
     // The monitor, its readers opened after the start-up read, asks for
     // another: read too, and held up too, but the same presence of the mouse.
     const std::size_t sets = Sets().size();
@@ -131,8 +134,8 @@ TEST_F(MouseHeldWarningTest, AStartAndAReplugEachSayOnceThatTheSettingsWereOnlyR
 
 TEST_F(MouseHeldWarningTest, AfterApplyItSaysTheSettingsWereWrittenOnceTheProgressHasEnded)
 {
-    THKT75CFGMAIN &form = Form();
-    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival(form));
+    THKT75CFGMAIN &form = WatchedForm();
+    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival());
     ASSERT_TRUE(m_dialogs.empty());
     ASSERT_NO_FATAL_FAILURE(HoldTheMouse());
     form.BtnApplyClick(form.BtnApply);
@@ -147,10 +150,10 @@ TEST_F(MouseHeldWarningTest, AfterApplyItSaysTheSettingsWereWrittenOnceTheProgre
 TEST_F(MouseHeldWarningTest, AnApplyClickedWhileTheWarningShowsRunsAndAddsNoSecondBox)
 {
     m_realDialogs = true;
-    THKT75CFGMAIN &form = Form();
+    THKT75CFGMAIN &form = WatchedForm();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival(form));
+    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival());
     ASSERT_NO_FATAL_FAILURE(HoldTheMouse());
     form.BtnApplyClick(form.BtnApply);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownBoxes().size() == 1; }, kWait));
