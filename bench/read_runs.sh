@@ -10,6 +10,7 @@
 #    meanwhile, and how many reads it cost (this build).
 # BASE is built in a temporary git worktree under /tmp (ccache makes a
 # repeat quick); this build is BUILD (default build/), built beforehand.
+# FIRST_PAINT_ONLY=1 measures the first paint alone.
 #   bench/read_runs.sh [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,7 +90,7 @@ sleep 4 # the monitor opens its readers 1.5 s after its start
 await_idle
 
 # ---- reports from a fresh start until idle
-for which in base this; do
+[ -n "${FIRST_PAINT_ONLY:-}" ] || for which in base this; do
     exe=$build/bin/HKT75
     [ $which = base ] && exe=$work/base/build/bin/HKT75
     for r in 1 2 3; do
@@ -125,6 +126,7 @@ echo "first_paint_median_this $mt ms"
 awk -v a="$mt" -v b="$mb" 'BEGIN { printf "first_paint_ratio %.3f\n", a / b }'
 
 # ---- the flood (this build)
+[ -z "${FIRST_PAINT_ONLY:-}" ] || exit 0
 from=$(last_seq)
 "$build/bin/HKT75" >/dev/null 2>&1 &
 w=$!

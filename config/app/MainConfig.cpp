@@ -827,6 +827,13 @@ int THKT75CFGMAIN::Message2(const QString &ATitle, const QString &AText, const Q
 
 TApplyOutcome THKT75CFGMAIN::ApplySettings()
 {
+    // An APPLY clicked before the start-up read (the window was just
+    // painted) writes what the mouse is on, as a later one does: the read
+    // comes first.
+    if (!FStartUpReadDone && !FDevice->Busy()) {
+        RequestMouseRead(TReadCause::StartUp);
+        RunMouseRead();
+    }
     TApplyContext context{DMRef,
                           *FMacroSetClass,
                           FState,

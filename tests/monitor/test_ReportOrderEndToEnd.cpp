@@ -432,13 +432,14 @@ const Row kMouseChangeRows[] = {
     {"OneReadOfTheWindowsStartFails",
      [](ReportOrderEndToEnd &t) {
          if (t.m_startUpTransfers < 0) {
-             // How many transfers the window's start makes until the
-             // window shows, counted once.
+             // How many transfers the window's start-up read makes (it
+             // follows the first paint), counted once.
              ASSERT_NO_FATAL_FAILURE(t.FreshSession());
              ASSERT_NO_FATAL_FAILURE(t.ChooseOnTheMouse({0, 1, 2, 3, 4}, 0));
              const std::uint64_t from = t.MouseLastSeq();
              ASSERT_NO_FATAL_FAILURE(t.StartWindow());
-             ASSERT_TRUE(WaitFor([&] { return !t.ShownWindows().isEmpty(); }));
+             ASSERT_TRUE(WaitFor([&] { return t.MouseLogged(from, ReportOrderEndToEnd::IsActiveProfileRead) != 0; }));
+             ASSERT_TRUE(t.MouseQuiet());
              t.m_startUpTransfers = 0;
              for (const auto &e : t.MouseLog())
                  if (e.seq > from && ReportOrderEndToEnd::IsTransfer(e))
