@@ -24,6 +24,7 @@
 #include "platform/ProcessStart.h"
 #include "platform/SystemMouseSettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -88,8 +89,17 @@ public:
     {
         if (AEvent->type() == QEvent::Paint) {
             AObject->removeEventFilter(this);
-            // From the loop: the paint this event starts is on the screen first.
-            QTimer::singleShot(0, parent(), FThen);
+            // Once the loop goes idle: the platform hands the painted picture
+            // to the display server then (an X connection is flushed before
+            // the loop blocks), so the screen shows it before this runs.
+            QObject *context = parent();
+            std::function<void()> then = FThen;
+            if (auto *loop = QAbstractEventDispatcher::instance())
+                connect(
+                    loop, &QAbstractEventDispatcher::aboutToBlock, context,
+                    [context, then] { QTimer::singleShot(0, context, then); }, Qt::SingleShotConnection);
+            else
+                QTimer::singleShot(0, context, then);
             deleteLater();
         }
         return false;
