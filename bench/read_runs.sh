@@ -12,6 +12,12 @@
 # repeat quick); this build is BUILD (default build/), built beforehand.
 # FIRST_PAINT_ONLY=1 measures the first paint alone.
 #   bench/read_runs.sh [ROUNDS]
+# Measured on the shared 8-core machine, busy with other builds and tests:
+#   fresh start until idle: 22 reports (one run; 6bcf34c: 2, its 0x43 read);
+#   exec -> first paint, 12 interleaved rounds: median 222.4 ms against
+#   227.2 ms for 6bcf34c (0.98x);
+#   5,000 posts of WM_MOUSE_READ_AGAIN (posted in 73 ms): the first answer
+#   behind all of them after 98 ms, the next ones in 0.1 ms; 2 read runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-10}
