@@ -124,9 +124,10 @@ private:
         const QByteArray copy(reinterpret_cast<const char *>(FReport.data()), static_cast<qsizetype>(n));
         QMetaObject::invokeMethod(
             FHIDData,
-            [owner = FHIDData, parse = FParse, id = FDeviceID, path = FDevicePath, copy] {
+            [owner = FHIDData, parse = FParse, id = FDeviceID, path = FDevicePath, copy,
+             receivedAt = std::chrono::steady_clock::now()] {
                 owner->DeliverReport(*parse, id, path, reinterpret_cast<const std::uint8_t *>(copy.constData()),
-                                     static_cast<std::size_t>(copy.size()));
+                                     static_cast<std::size_t>(copy.size()), receivedAt);
             },
             Qt::QueuedConnection);
     }
@@ -396,14 +397,17 @@ int TkwHIDData::RunningReaderCount() const
 }
 
 void TkwHIDData::DeliverReport(ReaderParseState &state, const QString &deviceId, const QString &devicePath,
-                               const std::uint8_t *report, std::size_t size)
+                               const std::uint8_t *report, std::size_t size,
+                               std::chrono::steady_clock::time_point receivedAt)
 {
     if (size == 0)
         return;
+    FReportReceivedAt = receivedAt;
     if (OnData)
         OnData(deviceId, devicePath, report[0], report + 1, static_cast<std::uint16_t>(size - 1));
     if (OnParsedData)
         OnParsedData(deviceId, devicePath, report[0], ParseButtonData(state, report, size));
+    FReportReceivedAt = {};
 }
 
 // The button change this report carries against the reader's previous one:

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,11 @@ public:
     TkwHIDParsedDataReceived OnParsedData;
     TkwHIDDeviceNotConnected OnDeviceNotConnected;
     std::atomic<bool> FastOnData{false};
+    // During OnData and OnParsedData on the main thread: when the reader got
+    // the report from the device, so a handler can tell a report that waited
+    // in the queue behind a later read of the mouse; outside them (or for a
+    // report not from a reader) the clock's zero.
+    std::chrono::steady_clock::time_point ReportReceivedAt() const { return FReportReceivedAt; }
 
     // How many readers of this object are running (tests and diagnostics).
     int RunningReaderCount() const;
@@ -121,9 +127,11 @@ private:
                                const std::function<bool(const hkt::platform::HidCollectionInfo &)> &fits,
                                const std::function<void(hkt::platform::HidDevice &)> &act);
     void DeliverReport(ReaderParseState &state, const QString &deviceId, const QString &devicePath,
-                       const std::uint8_t *report, std::size_t size);
+                       const std::uint8_t *report, std::size_t size,
+                       std::chrono::steady_clock::time_point receivedAt = std::chrono::steady_clock::now());
     static std::uint32_t ParseButtonData(ReaderParseState &state, const std::uint8_t *report, std::size_t size);
 
+    std::chrono::steady_clock::time_point FReportReceivedAt{};
     USAGE_AND_PAGE FUsageAndPage{};
     QString FDeviceID;
     QStringList FHidDeviceList;

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <deque>
 
 using namespace hkt::platform;
@@ -382,13 +383,19 @@ void THKT75MONMAIN::StartDeviceReading()
 {
     kwHIDData1->HidFindAndReadDevice(HIDUsageAndPage, QStringLiteral("*"));
     // Read after the readers are open: a change the read misses is one they
-    // report, and what they report is handled after this, so the mouse's
-    // last state wins. No reader open: no mouse to ask.
+    // report after its answer, and that is handled after this, so the
+    // mouse's last state wins; what they got before the answer, the read has
+    // seen (kwHIDData1Data leaves it). No reader open: no mouse to ask.
     // The DPI levels and rates may have changed too while no reader
     // listened; the window, which knows which of them the user edited,
     // reads them (in turn after the switch the read may pass on).
+    // The window is told when the read got its answer (the session's
+    // monotonic clock, ms): what the readers got before then is left to that
+    // read and to the window's, so a read of the window's own counts only
+    // when it began after that moment.
     if (kwHIDData1->RunningReaderCount() > 0 && ReadMouseProfile())
-        ForwardInTurn(WM_MOUSE_READ_AGAIN, 0, 0);
+        ForwardInTurn(WM_MOUSE_READ_AGAIN, 0,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(FFreshReadAt.time_since_epoch()).count());
 }
 
 bool THKT75MONMAIN::ReadMouseProfile()
@@ -409,6 +416,7 @@ bool THKT75MONMAIN::ReadMouseProfile()
     }
     if (read != 0)
         return false;
+    FFreshReadAt = std::chrono::steady_clock::now();
     if (active >= kProfileCount)
         return true;
     // The profile the monitor follows is the mouse's as last reported, or
@@ -425,6 +433,11 @@ void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_
                                    std::uint16_t Size)
 {
     const TMonitorReportAction action = DecodeMonitorReport(ReportID, static_cast<const std::uint8_t *>(Data), Size);
+    // A profile, level or rate the mouse reported before the fresh read of
+    // its profile answered: that read (and the window's read of the levels
+    // and rates it asked for) came after, and stands.
+    const auto receivedAt = kwHIDData1->ReportReceivedAt();
+    const bool olderThanTheRead = receivedAt != decltype(receivedAt){} && receivedAt < FFreshReadAt;
     switch (action.Target) {
     case TMonitorReportAction::TTarget::None:
         return;
@@ -433,6 +446,11 @@ void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_
         PostToSelf(action.Msg, action.WParam, action.LParam);
         return;
     case TMonitorReportAction::TTarget::MouseSwitch:
+        if (olderThanTheRead) {
+            qCDebug(lcMonitor, "a switch to %d reported before the last read of the mouse: left",
+                    int(action.WParam));
+            return;
+        }
         // From the window's own queue, in turn with the keys and the reports
         // around it; no message of its own, so nothing but a setting report
         // (or the read after a restart) ever switches.
@@ -440,6 +458,8 @@ void THKT75MONMAIN::kwHIDData1Data(const QString &, const QString &, std::uint8_
             this, [this, p = int(action.WParam)] { ProfileSwitchedOnTheMouse(p); }, Qt::QueuedConnection);
         return;
     case TMonitorReportAction::TTarget::Config:
+        if (olderThanTheRead)
+            return;
         // Behind the switches the reports before it asked for; lost when the
         // configuration program is not running.
         ForwardInTurn(action.Msg, action.WParam, action.LParam);

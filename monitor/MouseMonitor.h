@@ -189,6 +189,14 @@ private:
     // The second half of a reader restart: the readers start again once the
     // stopped ones' last reports are handled (StartDeviceReading).
     QTimer *FRestartReaders = nullptr;
+    // When the last fresh read of the mouse's active profile (after the
+    // readers opened) got its answer. A report the readers got before then
+    // is older than that read, which passed on what the mouse held after it
+    // (and asked the window to read the levels and rates): it changes
+    // nothing. Only its ordering against the read counts, not its age: a
+    // report held up for seconds (the monitor stopped) that came after the
+    // read is the mouse's latest word.
+    std::chrono::steady_clock::time_point FFreshReadAt{};
 };
 
 // The suite's message dialog (OK alone) without a loop of its own: it is

@@ -30,16 +30,29 @@ void TDeviceWriteGuard::RunNow(const std::function<void()> &Sequence)
     FWaitDepth = 0;
     const bool outermost = FDepth == 0;
     bool heldElsewhere = false;
+    if (outermost)
+        FRunWrote = false;
     {
         const hkt::platform::DeviceTransferRun run;
         Enter();
-        Sequence();
+        RunSequence(Sequence);
         Leave();
         heldElsewhere = outermost && run.WaitedInVain();
     }
     FWaitDepth = savedWaits;
-    if (heldElsewhere)
+    if (heldElsewhere) {
+        FHeldRunOnlyRead = !FRunWrote;
         emit mouseHeldElsewhere();
+    }
+}
+
+void TDeviceWriteGuard::RunSequence(const std::function<void()> &Sequence)
+{
+    const bool outer = std::exchange(FSequenceOnlyReads, false);
+    Sequence();
+    if (!FSequenceOnlyReads)
+        FRunWrote = true;
+    FSequenceOnlyReads = outer;
 }
 
 void TDeviceWriteGuard::Leave()
@@ -55,7 +68,7 @@ void TDeviceWriteGuard::Leave()
             auto next = std::move(FQueue.front());
             FQueue.pop_front();
             ++FDepth;
-            next();
+            RunSequence(next);
             --FDepth;
         }
         FDraining = false;

@@ -50,9 +50,16 @@
 class TDM;
 
 // What the window says when a run of device transfers went ahead without
-// waiting any longer for another program holding the mouse.
+// waiting any longer for another program holding the mouse: one that wrote
+// (APPLY, a switch, RESTORE...; a write that failed says so by itself), and
+// one that only read what the mouse holds (the window's start, the mouse's
+// arrival).
 inline constexpr char kMouseHeldElsewhereText[] =
-    "ANOTHER PROGRAM IS HOLDING THE MOUSE, THE SETTINGS WERE SENT WITHOUT WAITING FOR IT!";
+    "ANOTHER PROGRAM IS HOLDING THE MOUSE. THE SETTINGS WERE WRITTEN WITHOUT WAITING FOR IT: UNLESS A FAILURE WAS "
+    "SHOWN, THE MOUSE HAS THEM. IF THE MOUSE DOES NOT WORK AS SET, CLOSE THAT PROGRAM AND CLICK APPLY AGAIN.";
+inline constexpr char kMouseHeldElsewhereReadText[] =
+    "ANOTHER PROGRAM IS HOLDING THE MOUSE. THE MOUSE'S SETTINGS WERE READ WITHOUT WAITING FOR IT, NOTHING WAS "
+    "WRITTEN. IF THE WINDOW DOES NOT SHOW WHAT THE MOUSE DOES, CLOSE THAT PROGRAM AND PLUG THE MOUSE IN AGAIN.";
 
 class TDeviceWriteGuard : public QObject {
     Q_OBJECT
@@ -93,6 +100,12 @@ public:
         TDeviceWriteGuard &FGuard;
         hkt::platform::DeviceTransferPause FPause;
     };
+
+    // Said by a sequence that only reads the mouse.
+    void OnlyReads() { FSequenceOnlyReads = true; }
+    // Whether every sequence of the run that last raised mouseHeldElsewhere()
+    // only read the mouse.
+    bool HeldRunOnlyRead() const { return FHeldRunOnlyRead; }
 
     void SetWaitMs(int AMs) { FWaitMs = AMs < 0 ? 0 : AMs; }
     int WaitMs() const { return FWaitMs; }
@@ -147,6 +160,8 @@ private:
     void Enter();
     void Leave();
     void RunNow(const std::function<void()> &Sequence);
+    // One sequence, noting whether it wrote.
+    void RunSequence(const std::function<void()> &Sequence);
     // True when a request now must wait for the running sequence: one runs
     // and the request comes from the loop during its wait.
     bool MustWait() const { return FDepth > 0 && FWaitDepth > 0; }
@@ -160,6 +175,9 @@ private:
     int FWaitMs = 100;
     std::deque<std::function<void()>> FQueue;
     bool FDraining = false;
+    bool FSequenceOnlyReads = false;
+    bool FRunWrote = false;
+    bool FHeldRunOnlyRead = false;
     struct TMouseStateNote {
         std::uint64_t Serial = 0; // 0: never written by the window
         int Value = -1;

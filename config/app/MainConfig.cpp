@@ -24,6 +24,7 @@
 #include "platform/ProcessStart.h"
 #include "platform/SystemMouseSettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,6 +43,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 
 using namespace hkt::skin;
@@ -62,6 +64,50 @@ constexpr int kCloseAfterOKMs = 500;
 // is tried again after this long, this many times.
 constexpr int kReadAgainMs = 500;
 constexpr int kReadAgainTries = 4;
+// The start-up read waits for the first paint, or this long after the first
+// show when no paint comes (a window started minimised).
+constexpr int kStartUpReadLatestMs = 1000;
+
+// The clock of the monitor's WM_MOUSE_READ_AGAIN (CLOCK_MONOTONIC, shared by
+// the session's processes), in ms.
+std::int64_t MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs once after the watched widget's first paint has been delivered.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget *AWatched, std::function<void()> AThen)
+        : QObject(AWatched), FThen(std::move(AThen))
+    {
+        AWatched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint) {
+            AObject->removeEventFilter(this);
+            // Once the loop goes idle: the platform hands the painted picture
+            // to the display server then (an X connection is flushed before
+            // the loop blocks), so the screen shows it before this runs.
+            QObject *context = parent();
+            std::function<void()> then = FThen;
+            if (auto *loop = QAbstractEventDispatcher::instance())
+                connect(
+                    loop, &QAbstractEventDispatcher::aboutToBlock, context,
+                    [context, then] { QTimer::singleShot(0, context, then); }, Qt::SingleShotConnection);
+            else
+                QTimer::singleShot(0, context, then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FThen;
+};
 
 const QString kDefaultMacroSet = QStringLiteral("DefaultMacroSet");
 
@@ -136,19 +182,31 @@ THKT75CFGMAIN::THKT75CFGMAIN(TDM &ADM, TMainConfigSetup ASetup, QWidget *AOwner)
     kwHIDData1->FastOnData = false;
     kwHIDEvent1 = std::make_unique<TkwHIDEvent>(nullptr, FSetup.Hid);
     kwHIDEvent1->OnDeviceArrival = [this](QObject *Sender) { kwHIDEvent1DeviceArrival(Sender); };
+    kwHIDEvent1->OnDeviceRemove = [this](QObject *) {
+        FRemovedAt = MonotonicMs();
+        // The mouse that comes next is a new presence: its reads may warn.
+        FMouseHeldReadWarned = false;
+    };
     FDevice = std::make_unique<TDeviceWriteGuard>(DMRef, *kwHIDData1, FSetup.RuntimeRoot);
     FDevice->SetWaitMs(FSetup.DeviceWaitMs);
     FInputLock = std::make_unique<TRunInputLock>(this);
     FReadAgain = new QTimer(this);
     FReadAgain->setSingleShot(true);
     FReadAgain->setInterval(kReadAgainMs);
-    connect(FReadAgain, &QTimer::timeout, this, [this] { WndProc(WM_MOUSE_READ_AGAIN, 0, 0); });
+    connect(FReadAgain, &QTimer::timeout, this, [this] { RequestMouseRead(TReadCause::Retry); });
     FDrainRetry = new QTimer(this);
     FDrainRetry->setSingleShot(true);
     FDrainRetry->setInterval(50);
     connect(FDrainRetry, &QTimer::timeout, this, [this] { DrainPendingMessages(); });
     connect(FDevice.get(), &TDeviceWriteGuard::busyChanged, this, [this](bool b) { OnDeviceBusyChanged(b); });
     connect(FDevice.get(), &TDeviceWriteGuard::mouseHeldElsewhere, this, [this] {
+        const bool wrote = !FDevice->HeldRunOnlyRead();
+        // The reads of one presence of the mouse (the window's and the one
+        // the monitor asks for once its readers are open again) are one
+        // event: said once.
+        if (!wrote && FMouseHeldReadWarned)
+            return;
+        FMouseHeldWarningWrote = FMouseHeldWarningWrote || wrote;
         if (FMouseHeldWarningDue)
             return;  // already on its way
         FMouseHeldWarningDue = true;
@@ -377,16 +435,11 @@ void THKT75CFGMAIN::FormCreate(QObject *)
     InitMacroDatabase();
     FState.CentreTestAreaPending = true;
     ShowPage(0);
-    StartOnMouseProfile();
-
-    const auto &cfg = DMRef.FCurrentProfileInfo.ConfigInfo;
-    FState.SystemMouseSettings = {cfg.PointerSpeed, cfg.VWheelSpeed, cfg.PointerAcceleration};
-    FState.LiveLEDConfig = TLEDCONFIG{};
-    FState.LiveLEDConfig.R = cfg.LEDConfig.R;
-    FState.LiveLEDConfig.G = cfg.LEDConfig.G;
-    FState.LiveLEDConfig.B = cfg.LEDConfig.B;
-    FState.LiveLEDConfig.BRIGHT_LEVEL = cfg.LEDConfig.BRIGHT_LEVEL;
-    FState.LiveLEDConfig.BREATH_SPEED = cfg.LEDConfig.BREATH_SPEED;
+    if (FSetup.ReadMouseBeforeShow) {
+        RequestMouseRead(TReadCause::StartUp);
+        RunMouseRead();
+    }
+    TakeCurrentProfilesState();
 
     FInfo->FillLanguageBox();
     FInfo->ApplyLanguage();
@@ -401,6 +454,19 @@ void THKT75CFGMAIN::FormCreate(QObject *)
     FState.ReportRateChanged = false;
 
     FButtons->ShowMouseView(0);
+    FFormCreated = true;
+}
+
+void THKT75CFGMAIN::TakeCurrentProfilesState()
+{
+    const auto &cfg = DMRef.FCurrentProfileInfo.ConfigInfo;
+    FState.SystemMouseSettings = {cfg.PointerSpeed, cfg.VWheelSpeed, cfg.PointerAcceleration};
+    FState.LiveLEDConfig = TLEDCONFIG{};
+    FState.LiveLEDConfig.R = cfg.LEDConfig.R;
+    FState.LiveLEDConfig.G = cfg.LEDConfig.G;
+    FState.LiveLEDConfig.B = cfg.LEDConfig.B;
+    FState.LiveLEDConfig.BRIGHT_LEVEL = cfg.LEDConfig.BRIGHT_LEVEL;
+    FState.LiveLEDConfig.BREATH_SPEED = cfg.LEDConfig.BREATH_SPEED;
 }
 
 void THKT75CFGMAIN::MacrosChanged(bool ASyncButtons)
@@ -410,61 +476,132 @@ void THKT75CFGMAIN::MacrosChanged(bool ASyncButtons)
     FButtons->BuildMacroSubmenu();
 }
 
-void THKT75CFGMAIN::StartOnMouseProfile()
+void THKT75CFGMAIN::RequestMouseRead(TReadCause ACause, std::int64_t AMonitorReadAt)
+{
+    if (FEnding)
+        return;
+    switch (ACause) {
+    case TReadCause::StartUp:
+        if (FStartUpReadDone)
+            return;
+        break;
+    case TReadCause::Arrival:
+        // The arrival the window is told of at its start, for a mouse that
+        // was there all along, or one that a read after the last removal
+        // already got whole: nothing can have changed unseen.
+        if (FCompleteReadStartedAt >= 0 && FCompleteReadStartedAt > FRemovedAt)
+            return;
+        break;
+    case TReadCause::MonitorReopened:
+        // What the mouse changed since the monitor read it after opening its
+        // readers, they report; a read that started after that got the rest.
+        if (AMonitorReadAt > 0 && FCompleteReadStartedAt >= AMonitorReadAt)
+            return;
+        // A running read that began before then may have read a profile
+        // before a change the monitor left to the reads: one more follows it.
+        if (AMonitorReadAt > 0 && FReadRunning && FReadStartedAt < AMonitorReadAt)
+            FReadAgainAfter = true;
+        break;
+    case TReadCause::Retry:
+        break;
+    }
+    // Each event's read has its tries, whichever read carries it out.
+    if (ACause != TReadCause::Retry)
+        FReadAgainLeft = kReadAgainTries;
+    if (FReadDue || FReadRunning)
+        return;
+    FReadDue = true;
+    if (!FSetup.ReadMouseBeforeShow || FFormCreated)
+        QTimer::singleShot(0, this, [this] { RunMouseRead(); });
+}
+
+void THKT75CFGMAIN::RunMouseRead()
+{
+    if (!FReadDue || FEnding)
+        return;
+    // Behind a run under way, as its own run; a trigger meanwhile merges.
+    FDevice->RunOrQueue([this] {
+        if (!FReadDue || FEnding)
+            return;
+        FReadDue = false;
+        FReadRunning = true;
+        // This read stands for a retry that was waiting.
+        FReadAgain->stop();
+        FReadStartedAt = MonotonicMs();
+        FDevice->OnlyReads();
+        bool complete = false;
+        if (!FStartUpReadDone) {
+            FStartUpReadDone = true;
+            complete = StartOnMouseProfile();
+        } else {
+            complete = KeepLevelsAndRatesMadeOnTheMouse(false);
+        }
+        FReadRunning = false;
+        if (complete)
+            FCompleteReadStartedAt = FReadStartedAt;
+        RetryIncompleteRead(complete);
+        if (std::exchange(FReadAgainAfter, false))
+            RequestMouseRead(TReadCause::MonitorReopened);
+    });
+}
+
+bool THKT75CFGMAIN::StartOnMouseProfile()
 {
     // The mouse may have been switched while the program was not running:
     // started on the stored profile, the next APPLY would write that back as
     // active. The same read as APPLY's; a mouse that does not answer leaves
-    // the stored profile.
-    // All of it one run of transfers: another program that holds the mouse
-    // for good costs one wait, not one per read.
-    const hkt::platform::DeviceTransferRun run;
+    // the stored profile. An edit made before this read belongs to the
+    // profile shown: it stays, and nothing is stored behind the user's back.
+    const bool edited = FState.SettingsChanged;
     std::uint8_t active = 0;
-    if (ReadActiveProfile(*kwHIDData1, active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT &&
-        active != DMRef.FProfileIndex && DMRef.SwitchToProfile(active))
+    bool switched = false;
+    if (ReadActiveProfile(FDevice->HID(), active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT &&
+        active != DMRef.FProfileIndex && !edited && DMRef.SwitchToProfile(active)) {
         DMRef.SaveBackAllProfileSettingInfo();
-    FReadAgainLeft = kReadAgainTries;
-    KeepLevelsAndRatesMadeOnTheMouse();
-    if (run.WaitedInVain())
-        emit FDevice->mouseHeldElsewhere();
+        switched = true;
+    }
+    const bool complete = KeepLevelsAndRatesMadeOnTheMouse(!edited);
+    if (switched && FFormCreated) {
+        // The window was painted on the stored profile: it shows the mouse's
+        // now, with nothing marked edited.
+        TakeCurrentProfilesState();
+        MacrosChanged(true);
+        RefreshPages();
+        FState.SettingsChanged = false;
+        FState.ReportRateChanged = false;
+    }
+    return complete;
 }
 
-void THKT75CFGMAIN::KeepLevelsAndRatesMadeOnTheMouse()
+bool THKT75CFGMAIN::KeepLevelsAndRatesMadeOnTheMouse(bool AStore)
 {
     // The mouse's DPI and rate buttons change its profiles while no window
     // is there to hear of it (or in the moment before one ended). A value the
     // PC holds as the mouse last held it takes the mouse's, so the window
     // shows what the mouse plays and APPLY does not write the old value
-    // back; a value edited in the window since keeps the PC's. Nothing is
-    // edited yet: the stores take what was read, and with them the record of
-    // what the mouse holds.
-    const TMouseLevelsAndRates read = ReadMouseLevelsAndRates(*kwHIDData1);
-    RetryIncompleteRead(read.Complete());
+    // back; a value edited in the window since keeps the PC's. Before any
+    // edit the stores take what was read, and with them the record of what
+    // the mouse holds; later the stores on disk and that record stay
+    // together until the user saves.
+    const TMouseLevelsAndRates read = ReadMouseLevelsAndRates(FDevice->HID());
     const std::array<bool, PROFILE_COUNT> changed = FollowMouseLevelsAndRates(DMRef, read);
-    std::array<bool, PROFILE_COUNT> known{};
-    bool any = false;
-    for (int p = 0; p < PROFILE_COUNT; ++p) {
-        known[size_t(p)] = read.Level[size_t(p)] >= 0 || read.Rate[size_t(p)] != 0;
-        if (changed[size_t(p)]) {
-            DMRef.SaveProfileInfoToRegistry(p);
-            any = true;
+    if (AStore) {
+        std::array<bool, PROFILE_COUNT> known{};
+        bool any = false;
+        for (int p = 0; p < PROFILE_COUNT; ++p) {
+            known[size_t(p)] = read.Level[size_t(p)] >= 0 || read.Rate[size_t(p)] != 0;
+            if (changed[size_t(p)]) {
+                DMRef.SaveProfileInfoToRegistry(p);
+                any = true;
+            }
         }
+        DMRef.SaveMouseHolds(known);
+        if (any)
+            DMRef.SaveBackAllProfileInfoToFile();
     }
-    DMRef.SaveMouseHolds(known);
-    if (any)
-        DMRef.SaveBackAllProfileInfoToFile();
-}
-
-void THKT75CFGMAIN::ReadLevelsAndRatesAgain()
-{
-    FDevice->RunOrQueue([this] {
-        // The read and what follows it in memory are one step: no report of
-        // the mouse can be handled between them and be undone by them.
-        const TMouseLevelsAndRates read = ReadMouseLevelsAndRates(FDevice->HID());
-        RetryIncompleteRead(read.Complete());
-        if (FollowMouseLevelsAndRates(DMRef, read)[size_t(DMRef.FProfileIndex)])
-            ShowLevelAndRate();
-    });
+    if (FFormCreated && changed[size_t(DMRef.FProfileIndex)])
+        ShowLevelAndRate();
+    return read.Complete();
 }
 
 void THKT75CFGMAIN::RetryIncompleteRead(bool AComplete)
@@ -579,6 +716,13 @@ void THKT75CFGMAIN::FormShow(QObject *)
             FSetup.StartMonitor(FProgramFolder, monitorExe);
         else
             hkt::platform::StartProgram(FProgramFolder, monitorExe);
+    }
+    if (!FMonitorLookedFor) {
+        // The mouse is read once the window is on the screen: its transfers
+        // are not on the way to the first paint.
+        auto startUpRead = [this] { RequestMouseRead(TReadCause::StartUp); };
+        new TAfterFirstPaint(ImageMain, startUpRead);
+        QTimer::singleShot(kStartUpReadLatestMs, this, startUpRead);
     }
     FMonitorLookedFor = true;
     const QList<QRect> screens = DisplayRects(FSetup);
@@ -701,6 +845,13 @@ int THKT75CFGMAIN::Message2(const QString &ATitle, const QString &AText, const Q
 
 TApplyOutcome THKT75CFGMAIN::ApplySettings()
 {
+    // An APPLY clicked before the start-up read (the window was just
+    // painted) writes what the mouse is on, as a later one does: the read
+    // comes first.
+    if (!FStartUpReadDone && !FDevice->Busy()) {
+        RequestMouseRead(TReadCause::StartUp);
+        RunMouseRead();
+    }
     TApplyContext context{DMRef,
                           *FMacroSetClass,
                           FState,
@@ -854,8 +1005,7 @@ void THKT75CFGMAIN::kwHIDEvent1DeviceArrival(QObject *)
         BtnApply->setEnabled(true);
     // The mouse may have changed while it was away or before the window
     // found it.
-    FReadAgainLeft = kReadAgainTries;
-    WndProc(WM_MOUSE_READ_AGAIN, 0, 0);
+    RequestMouseRead(TReadCause::Arrival);
 }
 
 void THKT75CFGMAIN::mousePressEvent(QMouseEvent *AEvent)
@@ -896,6 +1046,12 @@ std::int64_t THKT75CFGMAIN::WndProc(std::uint32_t Msg, std::int64_t WParam, std:
         // The program is ending: nothing more is edited or written.
         if (FEnding)
             return 0;
+        // A read already due or running takes this one in: a flood of them
+        // costs no more than one read, and the window keeps answering.
+        if (Msg == WM_MOUSE_READ_AGAIN && (FReadDue || FReadRunning)) {
+            RequestMouseRead(TReadCause::MonitorReopened, LParam);
+            return 0;
+        }
         // Behind one that waits, or while it may not run: held, in order.
         if (!FPendingMessages.Empty() || MessagesMustWait()) {
             FPendingMessages.Add({Msg, WParam, LParam, FDevice->MouseStateWrites()});
@@ -962,7 +1118,7 @@ void THKT75CFGMAIN::RunEditingMessage(const TPendingMessage &AMessage)
         WMReportRateChanged(AMessage.WParam, AMessage.MouseStateWrites);
         break;
     case WM_MOUSE_READ_AGAIN:
-        ReadLevelsAndRatesAgain();
+        RequestMouseRead(TReadCause::MonitorReopened, AMessage.LParam);
         break;
     default:
         break;
@@ -1000,14 +1156,32 @@ void THKT75CFGMAIN::ShowMouseHeldWarning()
     if (!FMouseHeldWarningDue || FEnding)
         return;
     // Never inside a run of device writes (its waits run this loop), nested
-    // in a send of this window, or over another dialog.
+    // in a send of this window, over another dialog, or over APPLY's
+    // progress before it has shown the run's end.
     if (FDevice->Busy() || hkt::platform::InsideSendWait() || FDialogDepth > 0 ||
-        QApplication::activeModalWidget() != nullptr) {
+        QApplication::activeModalWidget() != nullptr || !ProgressBarTime->isHidden()) {
         QTimer::singleShot(50, this, [this] { ShowMouseHeldWarning(); });
         return;
     }
     FMouseHeldWarningDue = false;
-    Message(QStringLiteral("WARNING"), QString::fromLatin1(kMouseHeldElsewhereText));
+    const bool wrote = std::exchange(FMouseHeldWarningWrote, false);
+    if (!wrote)
+        FMouseHeldReadWarned = true;
+    const QString text = QString::fromLatin1(wrote ? kMouseHeldElsewhereText : kMouseHeldElsewhereReadText);
+    if (FMouseHeldWarning) {
+        // The box still shows: it says what the last run did when that
+        // wrote; a read adds nothing to it.
+        if (wrote)
+            if (auto *box = qobject_cast<TFrmDialog *>(FMouseHeldWarning.data()))
+                box->LabelText->setSourceText(Translate(text));
+        return;
+    }
+    if (FSetup.Dialog) {
+        Message(QStringLiteral("WARNING"), text);
+        return;
+    }
+    // It only informs: the window goes on taking clicks while it shows.
+    FMouseHeldWarning = OpenInformation(Translate(QStringLiteral("WARNING")), Translate(text), this);
 }
 
 void THKT75CFGMAIN::WMExitProgram()

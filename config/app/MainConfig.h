@@ -49,6 +49,7 @@
 #include "platform/HidBackend.h"
 #include "platform/WindowMessages.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -93,6 +94,9 @@ struct TMainConfigSetup {
     std::function<QList<QRect>()> Screens;
     // The pause between device writes (ProcessMessagesAndWait).
     int DeviceWaitMs = 100;
+    // The start-up read of the mouse in the constructor rather than after
+    // the first paint (tests of a window that is never shown).
+    bool ReadMouseBeforeShow = false;
     // Ends the program once the window has ended (WM_EXIT_PROGRAM, the
     // session's end); empty: every event loop of the application ends.
     std::function<void()> EndProgram;
@@ -239,19 +243,31 @@ private:
     void InitMacroDatabase();
     void OnDeviceBusyChanged(bool ABusy);
     void EndNow();
+    // What asks for a read of the mouse's levels and rates (and, at the
+    // window's start, its active profile).
+    enum class TReadCause { StartUp, Arrival, MonitorReopened, Retry };
+    // One read run per event: a trigger that comes while a read is due or
+    // running is merged into it, and one that a read already started since
+    // covers (one that began after the monitor's read at AMonitorReadAt,
+    // monotonic ms, once its readers opened; 0: unknown) asks for nothing. Every cause but a retry gives the read
+    // its own tries. The read runs from the event loop, as a run of the
+    // write gate: never on the way to the window's first paint.
+    void RequestMouseRead(TReadCause ACause, std::int64_t AMonitorReadAt = 0);
+    void RunMouseRead();
     // The profile the mouse is on, when it answers, becomes the current one;
-    // then KeepLevelsAndRatesMadeOnTheMouse.
-    void StartOnMouseProfile();
+    // then KeepLevelsAndRatesMadeOnTheMouse. Once, the window's first read.
+    bool StartOnMouseProfile();
+    // The current profile's desktop mouse settings and light as the pages
+    // start from them.
+    void TakeCurrentProfilesState();
     // Each level and rate not owed to the mouse takes what the mouse holds
-    // (MouseLevelsAndRates.h); at start-up, before any edit, also stored.
-    void KeepLevelsAndRatesMadeOnTheMouse();
-    // The same later in the run (the mouse's arrival, the monitor's
-    // reopening, a read that failed), as a run of the write gate; nothing is
-    // stored (the stores on disk and the record of what the mouse holds stay
-    // together until the user saves).
-    void ReadLevelsAndRatesAgain();
+    // (MouseLevelsAndRates.h); before any edit in the window also stored.
+    // The read and what follows it in memory are one step: no report of the
+    // mouse can be handled between them and be undone by them. True when
+    // every value was read.
+    bool KeepLevelsAndRatesMadeOnTheMouse(bool AStore);
     // A read that did not get every value is tried again a little later
-    // while the mouse is there, a few times.
+    // while the mouse is there, a few times, whatever asked for it.
     void RetryIncompleteRead(bool AComplete);
     // The DPI and rate pages show the current profile's level and rate again
     // without marking anything unsaved (the mouse holds them).
@@ -262,7 +278,10 @@ private:
     // The warning that a run of device transfers went ahead without waiting
     // any longer for another program holding the mouse: due once a run
     // raised mouseHeldElsewhere(), shown from the loop when no run, send or
-    // dialog is under way (one dialog for the runs that ended before it).
+    // dialog is under way and APPLY's progress has ended (one box for the
+    // runs that ended before it, and none while one shows). It only
+    // informs, so it takes no input from the window: a click on APPLY
+    // while it shows still counts.
     void ShowMouseHeldWarning();
     bool UseOEMInfoLayout() const;
 
@@ -280,8 +299,22 @@ private:
     QTimer *FDrainRetry = nullptr; // while a dialog holds the messages back
     QTimer *FReadAgain = nullptr;  // a read of the levels and rates that failed
     int FReadAgainLeft = 0;
+    bool FStartUpReadDone = false; // the first read (active profile too) has run
+    bool FReadDue = false;         // a read is on its way from the loop or the gate's queue
+    bool FReadRunning = false;
+    bool FReadAgainAfter = false;  // a trigger the running read does not cover
+    std::int64_t FReadStartedAt = 0;         // monotonic ms, the running or last read
+    std::int64_t FCompleteReadStartedAt = -1; // the last read that got every value
+    std::int64_t FRemovedAt = -1;             // the mouse's last removal seen
     int FDialogDepth = 0;          // the window's message dialogs open
     bool FMouseHeldWarningDue = false;
+    // A run that went ahead without the lock wrote to the mouse (APPLY, a
+    // switch...) rather than only reading it: what the warning says.
+    bool FMouseHeldWarningWrote = false;
+    // The warning of reads is said once per presence of the mouse: the
+    // monitor's read after a replug is the same event as the window's.
+    bool FMouseHeldReadWarned = false;
+    QPointer<QWidget> FMouseHeldWarning; // the warning while it shows
 
     TMainConfigButtons *FButtons = nullptr;
     TMainConfigDPI *FDPI = nullptr;
@@ -294,5 +327,6 @@ private:
     bool FEnding = false;             // WM_EXIT_PROGRAM or the session's end arrived
     bool FEnded = false;              // the program's end has been started
     bool FClosePending = false;       // a close asked for while the mouse was being written
+    bool FFormCreated = false;        // FormCreate has shown the stored profile
     bool FMonitorLookedFor = false;   // the first show looked for (and started) the monitor
 };

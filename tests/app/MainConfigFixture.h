@@ -86,6 +86,8 @@ protected:
         };
         s.Screens = [this] { return m_screens; };
         s.DeviceWaitMs = 0;
+        // The window is seldom shown here: its start-up read is made at once.
+        s.ReadMouseBeforeShow = true;
         // The test process's own event loops stay usable after an end.
         s.EndProgram = [this] { ++m_programEnded; };
         return s;

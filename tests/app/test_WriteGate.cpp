@@ -834,11 +834,20 @@ protected:
 TEST_F(MouseHeldElsewhereTest, TheWindowSaysSoOnceAfterEachRunThatCouldNotWait)
 {
     THKT75CFGMAIN &form = Form();
-    // The window reads the mouse's levels and rates again when it first
-    // hears of the mouse (its device notifier's report after the start):
-    // that run is over before the other program takes the lock.
+    // The window first hears of the mouse from its device notifier's report
+    // after the start: that is over before the other program takes the
+    // lock. The start-up read got the mouse whole and it never left, so
+    // that report asks for no second read.
     const std::size_t started = Sets().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Sets().size() >= started + 2 * PROFILE_COUNT; }, 10000));
+    bool arrived = false;
+    const auto arrival = form.kwHIDEvent1->OnDeviceArrival;
+    form.kwHIDEvent1->OnDeviceArrival = [&](QObject *sender) {
+        arrival(sender);
+        arrived = true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived; }, 10000));
+    Settle();
+    EXPECT_EQ(Sets().size(), started) << "the start-up read was made again at the start-up arrival";
     // The window's device lock is the one of its runtime folder, and the
     // other program holds it without ever letting go.
     hkt::platform::SetRuntimeFolder(Runtime() + "/hkt75");

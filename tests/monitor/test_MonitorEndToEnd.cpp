@@ -124,7 +124,7 @@ protected:
         ASSERT_TRUE(reading) << "the monitor never read the mouse";
         ASSERT_EQ(VMouse({QStringLiteral("dpi"), QStringLiteral("2")}), 0);
         QString line;
-        while ((line = peer.NextLine()) == QStringLiteral("recv 7042 1 0") || line == QStringLiteral("recv 7044 0 0")) {
+        while ((line = peer.NextLine()) == QStringLiteral("recv 7042 1 0") || line.startsWith(QStringLiteral("recv 7044 0 "))) {
         }
         ASSERT_EQ(line, QStringLiteral("recv 7042 2 0"));
     }

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -211,6 +212,13 @@ protected:
         const std::uint32_t mask = 1u << j;
         const std::uint8_t data[7] = {std::uint8_t(mask), std::uint8_t(mask >> 8), std::uint8_t(mask >> 16), 0, 0, 0, 0};
         m_form->kwHIDData1Data(QString(), QString(), 7, data, 7);
+    }
+    // The request to read the levels and rates again, with the moment the
+    // readers opened (the session's monotonic clock, never 0).
+    static bool IsReadAgainWithItsTime(const QString &line)
+    {
+        static const QRegularExpression form(QStringLiteral("^recv 7044 0 [1-9][0-9]*$"));
+        return form.match(line).hasMatch();
     }
     // The next line the peer writes, waiting for it from the event loop.
     static QString NextPeerLine(PeerProcess &peer)
@@ -901,7 +909,7 @@ TEST_F(MonitorOnAMouseTest, ReopenedReadersPassOnTheProfileTheMouseChangedWhileN
     // As if the mouse had reported it: stored, followed, sent on; then the
     // window is asked to read the levels and rates nobody heard either.
     EXPECT_EQ(NextPeerLine(*peer), QStringLiteral("recv 7040 3 0"));
-    EXPECT_EQ(NextPeerLine(*peer), QStringLiteral("recv 7044 0 0"));
+    EXPECT_TRUE(IsReadAgainWithItsTime(NextPeerLine(*peer)));
     ASSERT_TRUE(SpinUntil([&] { return ProfileID() == Dword(3) && OutboxIdle(); }));
     EXPECT_EQ(m_dm->FProfileIndex, 3);
     m_form->WMDeviceKey(5, 1);
@@ -918,7 +926,7 @@ TEST_F(MonitorOnAMouseTest, ReopenedReadersPassOnTheProfileTheMouseChangedWhileN
     const int reads = ActiveProfileReads();
     m_form->RestartDeviceReading();
     ASSERT_TRUE(SpinUntil([&] { return ActiveProfileReads() > reads; }));
-    EXPECT_EQ(NextPeerLine(*peer), QStringLiteral("recv 7044 0 0"));
+    EXPECT_TRUE(IsReadAgainWithItsTime(NextPeerLine(*peer)));
     Spin();
     EXPECT_TRUE(OutboxIdle());
     EXPECT_FALSE(peer->Process().waitForReadyRead(300)) << peer->NextLine().toStdString();
@@ -935,7 +943,7 @@ TEST_F(MonitorOnAMouseTest, AReopeningOnAMouseThatNamesNoProfileOrIsGoneChangesN
     m_form->StartDeviceReading();
     EXPECT_EQ(ActiveProfileReads(), reads + 1);
     // No switch; the levels and rates are for the window to read.
-    EXPECT_EQ(NextPeerLine(*peer), QStringLiteral("recv 7044 0 0"));
+    EXPECT_TRUE(IsReadAgainWithItsTime(NextPeerLine(*peer)));
     m_mouse->Unplug();
     m_form->StartDeviceReading();
     Spin();
@@ -979,4 +987,45 @@ TEST_F(MonitorTest, AStalledConfigurationWindowsDroppedMessagesAreSaidOnce)
     EXPECT_EQ(outbox.Pending().size(), TConfigWindowOutbox::kMaxPending);
     EXPECT_EQ(LogCapture::Lines().filter(QStringLiteral("dropping")).size(), 1)
         << LogCapture::Lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MonitorOnAMouseTest, ASwitchReportedBeforeTheFreshReadOfTheProfileLeavesWhatTheReadFound)
+{
+    OnTheMouse();
+    auto peer = StartSwitchingConfigPeer();
+    m_form->RestartDeviceReading();
+    EXPECT_TRUE(IsReadAgainWithItsTime(NextPeerLine(*peer)));
+    ASSERT_GT(m_form->kwHIDData1->RunningReaderCount(), 0);
+
+    // The mouse reports a switch to 3 that waits in the monitor's queue (a
+    // monitor held up, as by a stop); meanwhile the mouse is put back on 0
+    // with no report (the window's write) and, before the held report is
+    // handled, the monitor reads the mouse's profile afresh.
+    struct ReadFirst : QObject {
+        std::function<void()> read;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MetaCall && read)
+                std::exchange(read, nullptr)();
+            return false;
+        }
+    } readFirst;
+    bool readDone = false;
+    readFirst.read = [&] {
+        ActiveProfileUnheard(0);
+        EXPECT_TRUE(m_form->ReadMouseProfile());
+        readDone = true;
+    };
+    m_form->kwHIDData1->installEventFilter(&readFirst);
+    ASSERT_TRUE(m_mouse->SetProfile(3));
+    ASSERT_TRUE(SpinUntil([&] { return readDone; }));
+    m_form->kwHIDData1->removeEventFilter(&readFirst);
+
+    // The read found the profile the monitor follows: nothing is passed on,
+    // and the older report changes nothing. A switch after the read comes
+    // through as ever.
+    ASSERT_TRUE(m_mouse->SetProfile(2));
+    EXPECT_EQ(NextPeerLine(*peer), QStringLiteral("recv 7040 2 0"));
+    ASSERT_TRUE(SpinUntil([&] { return ProfileID() == Dword(2) && OutboxIdle(); }));
+    EXPECT_EQ(m_dm->FProfileIndex, 2);
 }

@@ -1,0 +1,124 @@
+// The configuration window reads the mouse's levels and rates once per
+// event, and every read that fails is tried again, whatever asked for it.
+// The real HKT75 and HKT75MON against the simulated mouse daemon, counted
+// and checked in the mouse's own log (ReportOrderEndToEnd.h).
+#include "monitor/ReportOrderEndToEnd.h"
+#include "platform/ProcessStart.h"
+
+namespace {
+
+class ReadRunsEndToEnd : public ReportOrderEndToEnd {
+public:
+    using ReportOrderEndToEnd::Runtime;
+};
+
+// One read of profile 0's rate byte opens every read run of the levels and
+// rates (the profiles in order, each table then rate).
+bool IsRunsFirstRateRead(const ReportOrderEndToEnd::LogEntry &e)
+{
+    return ReportOrderEndToEnd::IsMemoryRead(e, 0x48, 1);
+}
+
+int Count(ReportOrderEndToEnd &t, std::uint64_t after, const std::function<bool(const ReportOrderEndToEnd::LogEntry &)> &match)
+{
+    int n = 0;
+    for (const auto &e : t.MouseLog())
+        if (e.seq > after && match(e))
+            ++n;
+    return n;
+}
+
+// The window's device notifier reports a mouse that is there 1.5 s after the
+// start; a read that failed is tried again 0.5 s later. Idle is a mouse left
+// alone for twice as long as the later of them.
+constexpr int kIdleMs = 3000;
+
+const Row kReadRows[] = {
+    {"AStartReadsTheMouseOnce",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+         const std::uint64_t from = t.MouseLastSeq();
+         ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+         // The start-up read ran (it reads the active profile first).
+         ASSERT_TRUE(WaitFor([&] { return t.MouseLogged(from, ReportOrderEndToEnd::IsActiveProfileRead) != 0; }));
+         ASSERT_TRUE(t.MouseQuiet(kIdleMs));
+         // One run: the active profile and five tables and rates, set and
+         // get each (22), and the monitor's own read of the profile should
+         // it reopen its readers meanwhile.
+         const int transfers = Count(t, from, ReportOrderEndToEnd::IsTransfer);
+         EXPECT_LE(transfers, 24) << Count(t, from, IsRunsFirstRateRead) << " read runs";
+         EXPECT_EQ(Count(t, from, IsRunsFirstRateRead), 1);
+     },
+     {}, 3},
+    {"AFloodOfReadRequestsCostsOneReadAndTheWindowAnswers",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_TRUE(t.MouseQuiet());
+         const WindowHandle window =
+             FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), static_cast<ReadRunsEndToEnd &>(t).Runtime());
+         ASSERT_TRUE(window);
+         const std::uint64_t from = t.MouseLastSeq();
+         for (int i = 0; i < 5000; ++i)
+             ASSERT_TRUE(PostWindowMessage(window, WM_MOUSE_READ_AGAIN, 0, 0));
+         // The window answers while the flood is still on its way: its
+         // answer to the activation request is 1.
+         EXPECT_EQ(SendWindowMessage(window, hkt::platform::kActivateWindowMessage, 0, 0), std::optional<std::int64_t>(1));
+         ASSERT_TRUE(WaitFor([&] { return t.MouseLogged(from, IsRunsFirstRateRead) != 0; }))
+             << "the flood read nothing";
+         ASSERT_TRUE(t.MouseQuiet());
+         // Requests that come while a read is due or running are merged into
+         // it: a handful of reads at most, never one per request.
+         EXPECT_LE(Count(t, from, IsRunsFirstRateRead), 20);
+     },
+     {}, 10},
+    {"AReadThatFailsAfterTheMonitorReopensIsTriedAgain",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_TRUE(t.MouseQuiet());
+         ASSERT_NO_FATAL_FAILURE(t.KillMonitor());
+         // The restarted monitor reads the active profile (one request, one
+         // answer), then asks the window to read the levels and rates: the
+         // window's first transfer fails.
+         ASSERT_TRUE(t.OnTheMouse(wire::Type::FailAfter, 2));
+         const std::uint64_t from = t.MouseLastSeq();
+         ASSERT_NO_FATAL_FAILURE(t.StartMonitor());
+         std::uint64_t failed = 0;
+         ASSERT_TRUE(WaitFor([&] {
+             return (failed = t.MouseLogged(from, [](const ReportOrderEndToEnd::LogEntry &e) {
+                         return ReportOrderEndToEnd::IsTransfer(e) && e.status != 0;
+                     })) != 0;
+         })) << "no transfer failed" << t.MonitorDiagnosis(from);
+         // Which read failed: the request at or before the failure.
+         ReportOrderEndToEnd::LogEntry request;
+         for (const auto &e : t.MouseLog())
+             if (e.seq <= failed && e.seq > from && e.kind == "set" && e.bytes.size() >= 6 && e.bytes[1] == 3)
+                 request = e;
+         ASSERT_GT(request.seq, 0u) << t.MonitorDiagnosis(from);
+         const int addr = request.bytes[2] | request.bytes[3] << 8, len = request.bytes[4] | request.bytes[5] << 8;
+         ASSERT_NE(addr, 0x43) << "the monitor's read failed, not the window's" << t.MonitorDiagnosis(from);
+         // The same read is made again, and this time answered.
+         EXPECT_TRUE(WaitFor([&] {
+             return t.MouseLogged(failed, [&](const ReportOrderEndToEnd::LogEntry &e) {
+                        return e.kind == "get" && e.status == 0 &&
+                               t.MouseLogged(failed, [&](const ReportOrderEndToEnd::LogEntry &r) {
+                                   return r.seq < e.seq && ReportOrderEndToEnd::IsMemoryRead(r, addr, len);
+                               }) != 0;
+                    }) != 0;
+         })) << "the failed read of " << addr << " was not tried again" << t.MonitorDiagnosis(failed);
+     },
+     {}, 4},
+};
+
+TEST_P(ReadRunsEndToEnd, Row)
+{
+    const Row &row = GetParam();
+    for (m_round = 0; m_round < row.repeats; ++m_round) {
+        SCOPED_TRACE("round " + std::to_string(m_round));
+        row.burst(*this);
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadRunsEndToEnd, ::testing::ValuesIn(kReadRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+} // namespace
