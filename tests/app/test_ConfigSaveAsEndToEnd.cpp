@@ -135,9 +135,12 @@ TEST_P(ConfigSaveAsEndToEnd, ReplacingAsksFirstAndAMissingFolderIsSaidAndChosenA
     ASSERT_NE(message, 0u) << "no message for a folder that is not there";
     Shot(QStringLiteral("save-as-no-folder-") + tag);
     // No black rim: under the message's rim and its rounded corner the
-    // window behind shows, as it did alone.
-    EXPECT_EQ(m_probe->Look(mainId, rim), rimAlone) << "a rim around the message's panel";
-    EXPECT_EQ(m_probe->Look(mainId, corner), cornerAlone) << "a corner around the message's panel";
+    // window behind shows, as it did alone (once the message has drawn: a
+    // window the server maps shows whatever it likes until then).
+    EXPECT_TRUE(WaitFor([&] { return m_probe->Look(mainId, rim) == rimAlone; }, 5000))
+        << "a rim around the message's panel";
+    EXPECT_TRUE(WaitFor([&] { return m_probe->Look(mainId, corner) == cornerAlone; }, 5000))
+        << "a corner around the message's panel";
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("nosuch")));
     ASSERT_TRUE(Key(message, "Return"));
     fileDialog = AwaitOnlyDialog();
