@@ -291,10 +291,19 @@ public:
     void SlowDiskForTheWindow(int ms)
     {
         m_windowEnv = m_env;
-        if (ms > 0) {
-            m_windowEnv.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HKT75_SLOW_FSYNC_LIBRARY));
-            m_windowEnv.insert(QStringLiteral("HKT75_SLOW_FSYNC_MS"), QString::number(ms));
-        }
+        if (ms > 0)
+            OnASlowDisk(m_windowEnv, ms);
+    }
+    // Every flush of the program started with `env` takes `ms`. In a
+    // sanitizer build the programs carry the sanitizer's runtime, which
+    // refuses to start behind a preloaded library unless told it may.
+    static void OnASlowDisk(QProcessEnvironment &env, int ms)
+    {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HKT75_SLOW_FSYNC_LIBRARY));
+        env.insert(QStringLiteral("HKT75_SLOW_FSYNC_MS"), QString::number(ms));
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     }
     QString StoreRootPath() const { return m_session.StoreRoot(); }
     QString MouseSocketPath() const { return m_session.MouseSocket(); }
@@ -614,8 +623,7 @@ protected:
         // do not, so the monitor passes the mouse's reports on at once.
         m_windowEnv = m_env;
         if (GetParam().slowDisk) {
-            m_windowEnv.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HKT75_SLOW_FSYNC_LIBRARY));
-            m_windowEnv.insert(QStringLiteral("HKT75_SLOW_FSYNC_MS"), QStringLiteral("150"));
+            OnASlowDisk(m_windowEnv, 150);
         }
 
         // Profile 0 current, "MAIL" on one button of every profile.
