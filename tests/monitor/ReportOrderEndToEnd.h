@@ -417,11 +417,15 @@ public:
         return found;
     }
     std::uint64_t MonitorKilledAt() const { return m_monitorKilledAt; }
+    // Each one seen is signalled, also one that comes up meanwhile.
     void EndOtherMonitors(int signal)
     {
-        for (const pid_t pid : OtherSessionMonitors())
-            ::kill(pid, signal);
-        ASSERT_TRUE(WaitFor([&] { return OtherSessionMonitors().empty(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<pid_t> others = OtherSessionMonitors();
+            for (const pid_t pid : others)
+                ::kill(pid, signal);
+            return others.empty();
+        }));
     }
 
     // What a burst did, for the row's check after it: the profile it changed

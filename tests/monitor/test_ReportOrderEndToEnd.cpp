@@ -387,6 +387,9 @@ void ChosenOnTheMouseWithoutTheMonitor(ReportOrderEndToEnd &t)
 {
     ASSERT_NO_FATAL_FAILURE(t.FreshSession());
     ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+    // Shown: its first show has looked for the monitor (and started one
+    // if it found none), so no monitor comes up after the crash below.
+    ASSERT_TRUE(WaitFor([&] { return !t.ShownWindows().isEmpty(); }));
     const int p = t.m_round % 5;
     if (p != 0) {
         ASSERT_NO_FATAL_FAILURE(t.ClickProfile(p));
