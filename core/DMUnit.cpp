@@ -1,12 +1,14 @@
 #include "core/DMUnit.h"
 
 #include "core/FactoryDefaults.h"
+#include "core/pubunit_device_encoders.h"
 #include "core/pubunit_device_transport.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using hkt::platform::ReadStatus;
@@ -25,20 +27,27 @@ constexpr char MOUSE_HOLDS_VALUE_NAME[] = "LevelsAndRatesInTheMouse";
 
 // One profile's entry of the stored record of what the mouse holds: the
 // level and rate (0xFF / 0: not known), stamped with the level and rate of
-// the profile store it was saved with.
+// the profile store it was saved with. A value in doubt (a write of it may
+// or may not have reached the mouse) carries the value written beside the
+// one the mouse held before; the bytes that say so were zero in the
+// versions before, which therefore read as nothing in doubt.
 struct TMouseHoldsEntry {
-    uint8_t Level; // 0..4, 0xFF not known
-    uint8_t Reserved;
-    uint16_t Rate; // Hz, 0 not known
+    uint8_t Level;        // 0..4, 0xFF not known
+    uint8_t WritingLevel; // 0 none in doubt; kWritingFlag | the level written
+    uint16_t Rate;        // Hz, 0 not known
     uint8_t StoredLevel;
-    uint8_t Reserved2;
+    uint8_t WritingRate; // 0 none in doubt; the rate code written (1, 2, 4, 8)
     uint16_t StoredRate;
 };
 static_assert(sizeof(TMouseHoldsEntry) == 8);
+static_assert(offsetof(TMouseHoldsEntry, WritingLevel) == 1);
 static_assert(offsetof(TMouseHoldsEntry, StoredLevel) == 4);
+static_assert(offsetof(TMouseHoldsEntry, WritingRate) == 5);
 constexpr int kMouseHoldsSize = PROFILE_COUNT * int(sizeof(TMouseHoldsEntry));
 // The entry of a profile whose values are not known.
 constexpr TMouseHoldsEntry kUnknownEntry{0xFF, 0, 0, 0xFF, 0, 0};
+// Level 0 is a level: the flag tells a level in doubt from none.
+constexpr uint8_t kWritingFlag = 0x80;
 
 bool IsPollingRate(int rate)
 {
@@ -867,6 +876,33 @@ bool IsLevel(int level)
     return level >= 0 && level < CPI_LEVELS_IN_USE;
 }
 
+// The mouse's rate byte of a rate in Hz, 0 for none.
+uint8_t RateCodeOf(int rate)
+{
+    switch (rate) {
+    case 125: return REPORT_RATE_CODE_125;
+    case 250: return REPORT_RATE_CODE_250;
+    case 500: return REPORT_RATE_CODE_500;
+    case 1000: return REPORT_RATE_CODE_1000;
+    default: return 0;
+    }
+}
+
+// The values an entry has in doubt: -1 / 0 for none, kHoldsNothing for
+// bytes no version writes.
+TDM::TMouseHolds WritingOf(const TMouseHoldsEntry &e)
+{
+    TDM::TMouseHolds w;
+    if (e.WritingLevel != 0)
+        w.Level = (e.WritingLevel & kWritingFlag) && IsLevel(e.WritingLevel & ~kWritingFlag)
+                      ? e.WritingLevel & ~kWritingFlag
+                      : TDM::kHoldsNothing;
+    if (e.WritingRate != 0)
+        w.Rate = RateCodeOf(ReportRateOfCode(e.WritingRate)) == e.WritingRate ? ReportRateOfCode(e.WritingRate)
+                                                                               : TDM::kHoldsNothing;
+    return w;
+}
+
 } // namespace
 
 void TDM::LoadMouseHolds()
@@ -875,6 +911,8 @@ void TDM::LoadMouseHolds()
     // the window cannot know follows the mouse at the next read.
     for (int p = 0; p < PROFILE_COUNT; ++p)
         FMouseHolds[std::size_t(p)] = StoreLevelAndRate(p);
+    FMouseWriting.fill({});
+    FMouseHeldBeforeWrite.fill({});
 
     TkwProfile &record = FMouseHoldsStore;
     record.SetRootKey(HKEY_CURRENT_USER);
@@ -903,10 +941,24 @@ void TDM::LoadMouseHolds()
         const TMouseHoldsEntry e = EntryAt(image, p);
         if (std::memcmp(&e, &kUnknownEntry, sizeof e) == 0)
             continue;
-        const bool valid = IsLevel(e.Level) && IsPollingRate(e.Rate) && e.Reserved == 0 && e.Reserved2 == 0;
+        const TMouseHolds writing = WritingOf(e);
+        const bool valid = IsLevel(e.Level) && IsPollingRate(e.Rate) && writing.Level != kHoldsNothing &&
+                           writing.Rate != kHoldsNothing;
         const TMouseHolds stored = StoreLevelAndRate(p);
         if (valid && stored == TMouseHolds{e.StoredLevel, e.StoredRate}) {
-            FMouseHolds[std::size_t(p)] = {e.Level, e.Rate};
+            // A value in doubt counts as written (nothing owed) until a read
+            // finds the mouse still holding what it held before.
+            TMouseHolds &holds = FMouseHolds[std::size_t(p)];
+            TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(p)];
+            holds = {e.Level, e.Rate};
+            if (writing.Level >= 0 && writing.Level != e.Level) {
+                before.Level = e.Level;
+                holds.Level = writing.Level;
+            }
+            if (writing.Rate > 0 && writing.Rate != e.Rate) {
+                before.Rate = e.Rate;
+                holds.Rate = writing.Rate;
+            }
             continue;
         }
         if (!valid) {
@@ -936,6 +988,8 @@ void TDM::NoteMouseHoldsLevel(int AProfileIndex, int ALevel)
     if (!IsProfileIndexInRange(AProfileIndex) || (!IsLevel(ALevel) && ALevel != kHoldsNothing))
         return;
     FMouseHolds[std::size_t(AProfileIndex)].Level = ALevel;
+    // Whatever the mouse is known to hold now settles an earlier doubt.
+    FMouseHeldBeforeWrite[std::size_t(AProfileIndex)].Level = -1;
 }
 
 void TDM::NoteMouseHoldsRate(int AProfileIndex, int ARate)
@@ -943,6 +997,48 @@ void TDM::NoteMouseHoldsRate(int AProfileIndex, int ARate)
     if (!IsProfileIndexInRange(AProfileIndex) || (!IsPollingRate(ARate) && ARate != kHoldsNothing))
         return;
     FMouseHolds[std::size_t(AProfileIndex)].Rate = ARate;
+    FMouseHeldBeforeWrite[std::size_t(AProfileIndex)].Rate = 0;
+}
+
+bool TDM::SaveOwedWritesAhead()
+{
+    // Only an owed value can change in the mouse by the run's writes; the
+    // run writes the PC's value as its store holds it (a value it follows
+    // the mouse in is the mouse's own, in doubt or not).
+    bool any = false;
+    for (int p = 0; p < PROFILE_COUNT; ++p) {
+        const TMouseHolds pc = PCLevelAndRate(p);
+        TMouseHolds &writing = FMouseWriting[std::size_t(p)];
+        writing = {};
+        if (IsLevelOwedToMouse(p) && IsLevel(pc.Level))
+            writing.Level = pc.Level;
+        if (IsRateOwedToMouse(p) && IsPollingRate(pc.Rate))
+            writing.Rate = pc.Rate;
+        any = any || writing.Level >= 0 || writing.Rate > 0;
+    }
+    return !any || SaveMouseHolds({true, true, true, true, true});
+}
+
+void TDM::EndOwedWrites()
+{
+    FMouseWriting.fill({});
+}
+
+void TDM::SettleMouseWriteInDoubt(int AProfileIndex, int ALevel, int ARate)
+{
+    if (!IsProfileIndexInRange(AProfileIndex))
+        return;
+    TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(AProfileIndex)];
+    TMouseHolds &holds = FMouseHolds[std::size_t(AProfileIndex)];
+    // Still what it held before the write: the write never landed.
+    if (before.Level >= 0 && ALevel == before.Level)
+        holds.Level = before.Level;
+    if (before.Rate > 0 && ARate == before.Rate)
+        holds.Rate = before.Rate;
+    if (ALevel != -1)
+        before.Level = -1;
+    if (ARate != 0)
+        before.Rate = 0;
 }
 
 bool TDM::IsLevelOwedToMouse(int AProfileIndex) const
@@ -980,11 +1076,26 @@ bool TDM::SaveMouseHolds(const std::array<bool, PROFILE_COUNT> &which)
             // known, or that the mouse holds nothing usable of, is stored as
             // not known: the next start then follows the mouse, whose next
             // read tells again.
-            const TMouseHolds &h = FMouseHolds[std::size_t(p)];
+            // A value in doubt is stored as what the mouse held before,
+            // beside the value written: this run's, or one an earlier
+            // program left that no read has settled yet.
+            TMouseHolds h = FMouseHolds[std::size_t(p)];
+            TMouseHolds writing = FMouseWriting[std::size_t(p)];
+            const TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(p)];
+            if (writing.Level < 0 && before.Level >= 0)
+                writing.Level = std::exchange(h.Level, before.Level);
+            if (writing.Rate <= 0 && before.Rate > 0)
+                writing.Rate = std::exchange(h.Rate, before.Rate);
             const TMouseHolds pc = StoreLevelAndRate(p);
             const bool known = IsLevel(h.Level) && IsPollingRate(h.Rate) && IsLevel(pc.Level) &&
                                IsPollingRate(pc.Rate);
-            e = known ? TMouseHoldsEntry{uint8_t(h.Level), 0, uint16_t(h.Rate), uint8_t(pc.Level), 0,
+            e = known ? TMouseHoldsEntry{uint8_t(h.Level),
+                                         uint8_t(IsLevel(writing.Level) && writing.Level != h.Level
+                                                     ? kWritingFlag | writing.Level
+                                                     : 0),
+                                         uint16_t(h.Rate),
+                                         uint8_t(pc.Level),
+                                         uint8_t(writing.Rate != h.Rate ? RateCodeOf(writing.Rate) : 0),
                                          uint16_t(pc.Rate)}
                       : kUnknownEntry;
         }

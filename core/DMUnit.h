@@ -179,6 +179,18 @@ public:
     // counts only when its stamp matches the profile as loaded: a crash
     // between the two saves, or a store written without its entry, leaves a
     // mismatch, and the mouse's value stands.
+    //
+    // APPLY stores the profiles first and writes the mouse after: a program
+    // that ends between its saves and the one that notes what the mouse took
+    // would leave an entry saying the mouse still holds its old value, and
+    // the next APPLY would take a later change made on the mouse for that old
+    // value and write over it. So the values a run is about to write are
+    // stored first as in doubt, beside what the mouse held before; the next
+    // read of the mouse settles the doubt: still the old value, the write
+    // never landed and the PC's value is owed; the value written, or anything
+    // else (the mouse changed since), the mouse's value stands. (A value that
+    // is only saved, by the close question, is owed whatever the mouse does
+    // meanwhile: the user chose to keep it for a later APPLY.)
     static constexpr int kHoldsNothing = -2;
     struct TMouseHolds {
         int Level = -1; // 0..4; -1 not known; kHoldsNothing
@@ -195,6 +207,20 @@ public:
     // is known to hold.
     bool IsLevelOwedToMouse(int AProfileIndex) const;
     bool IsRateOwedToMouse(int AProfileIndex) const;
+    // A run of writes (APPLY) is about to store its profiles and write every
+    // owed level and rate into the mouse: they are stored as in doubt first,
+    // stamped with the profile stores in memory (which the run saves next).
+    // False when the store refused.
+    bool SaveOwedWritesAhead();
+    // The run has noted what the mouse took (or the writes did not happen):
+    // the next save of the record stores only what the mouse holds.
+    void EndOwedWrites();
+    // A read of profile AProfileIndex's level and rate (either -1 / 0 when
+    // not read) settles a doubt left by a program that ended in the middle
+    // of its writes: a value the mouse still holds as it was before the
+    // write is noted as what it holds (the PC's value is then owed); the
+    // doubt is gone whatever was read. Callers note the read afterwards.
+    void SettleMouseWriteInDoubt(int AProfileIndex, int ALevel, int ARate);
     // Stores the entries of the profiles `which` marks, stamped with their
     // profile stores in memory; the other entries stay as stored. Callers
     // save the stores themselves (the saves above do both, entry first).
@@ -231,6 +257,13 @@ private:
     TMouseHolds PCLevelAndRate(int AProfileIndex) const;
     bool SaveMouseHoldsOf(int AProfileIndex);
     std::array<TMouseHolds, PROFILE_COUNT> FMouseHolds{};
+    // The values this program's run is writing (-1 / 0: none), from
+    // SaveOwedWritesAhead to EndOwedWrites.
+    std::array<TMouseHolds, PROFILE_COUNT> FMouseWriting{};
+    // A doubt left by an earlier program, until a read settles it: what the
+    // mouse held before a write that may or may not have landed (-1 / 0:
+    // none); FMouseHolds then holds the value written.
+    std::array<TMouseHolds, PROFILE_COUNT> FMouseHeldBeforeWrite{};
     // The record's value; its image is the record as stored (empty when
     // nothing usable is), so nothing is written while it would not change.
     TkwProfile FMouseHoldsStore;

@@ -1,5 +1,6 @@
 #include "config/app/MouseLevelsAndRates.h"
 
+#include "config/app/DPILevels.h"
 #include "core/DMUnit.h"
 #include "core/pubunit_device_commands.h"
 #include "core/pubunit_device_encoders.h"
@@ -14,6 +15,22 @@ bool TMouseLevelsAndRates::Complete() const
            std::none_of(Rate.begin(), Rate.end(), [](int r) { return r == 0; });
 }
 
+bool IsCPITableUsable(const TDeviceCPITable &ATable)
+{
+    if (ATable.CPILevel < 1 || ATable.CPILevel > CPI_LEVELS_IN_USE || ATable.CurrentCPIIndex >= ATable.CPILevel)
+        return false;
+    // The levels in use, as the DPI page shows them: 50 to 16400 in steps
+    // of 50, each value stored divided by 50.
+    const auto shown = [](const std::uint8_t (&v)[2]) {
+        const int dpi = (v[0] | v[1] << 8) * CPI_VALUE_STEP;
+        return dpi >= CPI_MIN_VALUE && dpi <= CPI_MAX_VALUE;
+    };
+    for (int i = 0; i < ATable.CPILevel; ++i)
+        if (!shown(ATable.Levels[i].X) || !shown(ATable.Levels[i].Y))
+            return false;
+    return true;
+}
+
 std::uint32_t ReadMouseLevelAndRate(TkwHIDData &AHID, int AProfile, int &ALevel, int &ARate)
 {
     if (AProfile < 0 || AProfile >= PROFILE_COUNT)
@@ -26,8 +43,10 @@ std::uint32_t ReadMouseLevelAndRate(TkwHIDData &AHID, int AProfile, int &ALevel,
         return r;
     // An answer is an answer: a byte that is no level or rate (erased memory
     // reads 0xFF) says the mouse holds nothing usable there, which the PC's
-    // value repairs; it is no reason to leave the profile unwritten.
-    ALevel = table.CurrentCPIIndex < CPI_LEVELS_IN_USE ? int(table.CurrentCPIIndex) : TDM::kHoldsNothing;
+    // value repairs; it is no reason to leave the profile unwritten. The
+    // level is only as good as the table it indexes: a table the mouse
+    // cannot cycle through is repaired the same way.
+    ALevel = IsCPITableUsable(table) ? int(table.CurrentCPIIndex) : TDM::kHoldsNothing;
     const int rate = ReportRateOfCode(code);
     ARate = rate != 0 ? rate : TDM::kHoldsNothing;
     return 0;
@@ -62,8 +81,10 @@ bool LevelPlayable(const TMOUSECONFIGINFO &cfg, int level)
 
 bool FollowMouseLevelAndRate(TDM &ADM, int AProfile, int ALevel, int ARate, TMouseProfileInfo &AProfileInfo)
 {
-    // Owed or not is judged against what the mouse was known to hold before
-    // this read.
+    // A write an earlier program left in doubt is settled by this read
+    // first; then owed or not is judged against what the mouse was known to
+    // hold before this read.
+    ADM.SettleMouseWriteInDoubt(AProfile, ALevel, ARate);
     const bool levelOwed = ADM.IsLevelOwedToMouse(AProfile);
     const bool rateOwed = ADM.IsRateOwedToMouse(AProfile);
     TMOUSECONFIGINFO &cfg = AProfileInfo.ConfigInfo;

@@ -10,6 +10,7 @@
 // the mouse holds decides which).
 
 #include "core/kwHIDData.h"
+#include "core/pubunit_device_encoders.h"
 #include "core/pubunit_device_records.h"
 
 #include <array>
@@ -25,10 +26,16 @@ struct TMouseLevelsAndRates {
     bool Complete() const;
 };
 
+// Whether the mouse can play a DPI table as read: a level count of 1 to 5,
+// a current level below it, and every level in use at a value the DPI page
+// can show.
+bool IsCPITableUsable(const TDeviceCPITable &ATable);
+
 // One profile's level and rate, read back to back. 0 when both reads were
 // answered, or the first failing read's code (then neither is set). A table
 // byte that is no level or a rate byte that is no rate code of the mouse
-// gives TDM::kHoldsNothing.
+// gives TDM::kHoldsNothing, and so does a table the mouse cannot play
+// (IsCPITableUsable).
 std::uint32_t ReadMouseLevelAndRate(TkwHIDData &AHID, int AProfile, int &ALevel, int &ARate);
 
 // Every profile's, in one run of transfers. A failed read leaves that

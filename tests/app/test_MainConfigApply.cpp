@@ -11,6 +11,7 @@
 #include "core/kwMacroClassUnit.h"
 #include "core/kwStdCmd.h"
 #include "platform/WindowMessages.h"
+#include "support/DyingStore.h"
 #include "support/ReportBytes.h"
 
 #include <QFileInfo>
@@ -606,4 +607,87 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
         EXPECT_EQ(Head(sets[i], expectedHeads[i].size()), expectedHeads[i]) << "report " << i;
     EXPECT_EQ(m_mouse->Live().writeState, 1);
     EXPECT_EQ(marksOfAFreshStart(), std::vector<bool>(PROFILE_COUNT, false));
+}
+
+// The program killed at any write of its saves, from its start through an
+// APPLY of an edit (the mouse gets nothing from the moment of the kill on),
+// then started again. With the mouse left alone since, the next APPLY leaves
+// mouse and window on the edit when the kill let it reach the store, and on
+// the value before otherwise. With a change made on the mouse since (the
+// window closed), the next APPLY leaves the mouse's value standing: a write
+// of the killed run that landed is never taken for one that did not.
+TEST_F(ApplyTest, AKillAtAnyWriteOfTheSavesNeverWritesOverALaterChangeOnTheMouse)
+{
+    int round = 0;
+    const auto restart = [&](std::shared_ptr<hkt::platform::ValueStore> store) -> THKT75CFGMAIN & {
+        m_form.reset();
+        m_dm.reset();
+        DM = nullptr;
+        m_dialogs.clear();
+        m_dm = std::make_unique<TDM>(TDMRoots{std::move(store), ProgramFolder(), Documents()});
+        DM = m_dm.get();
+        return Form();
+    };
+    const auto storedRate = [&](int p) {
+        TDM dm(TDMRoots{m_store, ProgramFolder(), Documents()});
+        auto info = std::make_unique<TMouseProfileInfo>();
+        dm.ReadProfileInfo(*info, p);
+        return int(info->ConfigInfo.ReportRate);
+    };
+    const auto mouseRate = [&](int p) { return ReportRateOfCode(m_mouse->Dump(0x48 + p, 1)[0]); };
+    // Returns the writes the whole sequence makes.
+    const auto run = [&](int writesLeft, bool changeOnTheMouse) {
+        SCOPED_TRACE("killed after " + std::to_string(writesLeft) + " writes" +
+                     (changeOnTheMouse ? ", then 1000 Hz chosen on the mouse" : ""));
+        m_store = std::make_shared<hkt::platform::DirectoryValueStore>(m_tmp.path() + "/kill" +
+                                                                       QString::number(round++));
+        m_mouse = std::make_shared<hkt::sim::VirtualMouse>();
+        {
+            TDM dm(TDMRoots{m_store, ProgramFolder(), Documents()});
+            EXPECT_TRUE(dm.SwitchToProfile(0));
+            EXPECT_TRUE(dm.SaveBackAllProfileSettingInfo());
+        }
+        // With the window closed, profile 1's rate changed on the mouse: the
+        // start follows it and stores it.
+        m_mouse->SetProfile(1);
+        m_mouse->SetRateCode(0x08);
+        m_mouse->SetProfile(0);
+        auto dying = std::make_shared<hkt::test::DyingStore>(m_store, writesLeft,
+                                                            [&] { m_mouse->FailAfter(0, 1u << 30); });
+        {
+            THKT75CFGMAIN &form = restart(dying);
+            // Profile 0 at 500 Hz in window and mouse; 250 Hz chosen, APPLY.
+            form.MousePage().Radio250->click();
+            form.ApplySettings();
+        }
+        const int writes = dying->Writes();
+        m_form.reset();
+        m_dm.reset();
+        DM = nullptr;
+        m_mouse->FailAfter(0, 0);
+        const int kept = storedRate(0);
+        if (changeOnTheMouse) {
+            m_mouse->SetRateCode(0x01);
+            m_mouse->SetProfile(1);
+            m_mouse->SetRateCode(0x01);
+            m_mouse->SetProfile(0);
+        }
+        THKT75CFGMAIN &form = restart(m_store);
+        EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
+        const int expected0 = changeOnTheMouse ? 1000 : kept;
+        const int expected1 = changeOnTheMouse ? 1000 : 125;
+        EXPECT_EQ(mouseRate(0), expected0);
+        EXPECT_EQ(int(Dm().FCurrentProfileInfo.ConfigInfo.ReportRate), expected0);
+        EXPECT_EQ(storedRate(0), expected0);
+        EXPECT_EQ(mouseRate(1), expected1);
+        EXPECT_EQ(storedRate(1), expected1);
+        m_form.reset();
+        return writes;
+    };
+    const int writes = run(1 << 20, true);
+    ASSERT_GT(writes, 10);
+    for (int n = 0; n < writes && !HasFailure(); ++n) {
+        run(n, true);
+        run(n, false);
+    }
 }

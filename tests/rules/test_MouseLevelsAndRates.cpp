@@ -8,6 +8,7 @@
 #include "platform/ValueStore.h"
 #include "sim/InProcessHidBackend.h"
 #include "sim/VirtualMouse.h"
+#include "support/DyingStore.h"
 #include "support/ReportBytes.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ using hkt::platform::ReadStatus;
 using hkt::sim::LogKind;
 using hkt::sim::VirtualMouse;
 using hkt::test::Bytes;
+using hkt::test::DyingStore;
 
 namespace {
 
@@ -50,6 +52,14 @@ protected:
     {
         QByteArray data;
         return m_values->ReadValue(kKey, name, data) == ReadStatus::Ok ? data : QByteArray("<none>");
+    }
+    // A store of its own and a mouse fresh from the factory.
+    void FreshStoreAndMouse(const QString &name)
+    {
+        m_values = std::make_shared<DirectoryValueStore>(m_tmp.path() + "/registry-" + name);
+        m_mouse = std::make_shared<VirtualMouse>();
+        m_hid = std::make_unique<TkwHIDData>(nullptr, hkt::sim::MakeInProcessHidBackend(m_mouse));
+        m_hid->GetHIDDeviceList().clear();
     }
     // Sets profile p's level and rate on the mouse, as its buttons do.
     void OnTheMouse(int p, int level, int code)
@@ -138,10 +148,7 @@ TEST_F(MouseLevelsAndRates, OnlyWhatTheWindowEditedSinceKeepsThePcsValue)
         {"level off in the PC's table", false, false, 4, 0x02, 1, 500, false},
     };
     for (const Case &c : cases) {
-        m_values = std::make_shared<DirectoryValueStore>(m_tmp.path() + "/registry-" + c.name);
-        m_mouse = std::make_shared<VirtualMouse>();
-        m_hid = std::make_unique<TkwHIDData>(nullptr, hkt::sim::MakeInProcessHidBackend(m_mouse));
-        m_hid->GetHIDDeviceList().clear();
+        FreshStoreAndMouse(c.name);
         auto dm = Start();
         if (c.mouseLevel == 4) {
             // The PC's table has level 4 switched off.
@@ -267,6 +274,16 @@ TEST_F(MouseLevelsAndRates, AStaleOrUnreadableRecordLeavesTheMousesValueStanding
          false},
         {"random bytes", QByteArray("\x5A\xC3\x11\x90\xEE\x02\x7F\x44", 8).repeated(5), true, false},
         {"cut short", (unknown + entry1Applied).left(13), true, false},
+        // APPLY's write of level 3, 125 Hz in doubt: the mouse holds neither
+        // the value before nor the one written, so it changed since.
+        {"a write in doubt", unknown + QByteArray("\x01\x83\xF4\x01\x03\x08\x7D\x00", 8) + unknown.repeated(3),
+         false, false},
+        {"a level in doubt without its flag", unknown + QByteArray("\x01\x03\xF4\x01\x03\x00\x7D\x00", 8) +
+                                                    unknown.repeated(3),
+         true, false},
+        {"a rate in doubt that is no rate code", unknown + QByteArray("\x01\x00\xF4\x01\x03\x03\x7D\x00", 8) +
+                                                       unknown.repeated(3),
+         true, false},
     };
     for (const Case &c : cases) {
         storeEdited(QStringLiteral("registry-") + c.name);
@@ -300,20 +317,32 @@ TEST_F(MouseLevelsAndRates, AByteThatIsNoLevelOrRateOwesThePcsValue)
         std::uint8_t byte;
         int level, rate; // as read
     };
+    // Profile 1's DPI table: level count 5, current level 3 (as set below),
+    // then per level: on, X / 50 (LE), Y / 50 (LE), light mask, 0, 0; the
+    // factory's X and Y are 1000, 2000, 4000, 8200 and 16400.
+    const auto table = [](int offset) { return std::uint16_t(CPITableAddress(1) + offset); };
     const Case cases[] = {
         {"rate FF", 0x49, 0xFF, 3, TDM::kHoldsNothing},
         {"rate 03", 0x49, 0x03, 3, TDM::kHoldsNothing},
         {"rate 00", 0x49, 0x00, 3, TDM::kHoldsNothing},
-        {"level 07", 0, 0x07, TDM::kHoldsNothing, 500},
+        {"level 07", table(1), 0x07, TDM::kHoldsNothing, 500},
+        // A table the mouse cannot cycle through: the level it names is
+        // nothing usable either.
+        {"level count 00", table(0), 0x00, TDM::kHoldsNothing, 500},
+        {"level count FF", table(0), 0xFF, TDM::kHoldsNothing, 500},
+        {"level count 06", table(0), 0x06, TDM::kHoldsNothing, 500},
+        {"current level at the count", table(0), 0x03, TDM::kHoldsNothing, 500},
+        {"X of level 1 at 0 DPI", table(2 + 8 + 1), 0x00, TDM::kHoldsNothing, 500},
+        {"X of level 1 above 16400 DPI", table(2 + 8 + 2), 0x02, TDM::kHoldsNothing, 500},
+        {"Y of level 5 above 16400 DPI", table(2 + 32 + 3), 0xFF, TDM::kHoldsNothing, 500},
+        // What the mouse can play stays the mouse's.
+        {"level count 04", table(0), 0x04, 3, 500},
+        {"X of level 1 at 50 DPI", table(2 + 8 + 1), 0x01, 3, 500},
     };
     for (const Case &c : cases) {
-        m_values = std::make_shared<DirectoryValueStore>(m_tmp.path() + "/registry-" + c.name);
-        m_mouse = std::make_shared<VirtualMouse>();
-        m_hid = std::make_unique<TkwHIDData>(nullptr, hkt::sim::MakeInProcessHidBackend(m_mouse));
-        m_hid->GetHIDDeviceList().clear();
+        FreshStoreAndMouse(c.name);
         OnTheMouse(1, 3, 0x02);
-        const std::uint16_t address = c.address != 0 ? c.address : std::uint16_t(CPITableAddress(1) + 1);
-        m_mouse->Poke(address, std::span<const std::uint8_t>(&c.byte, 1));
+        m_mouse->Poke(c.address, std::span<const std::uint8_t>(&c.byte, 1));
         auto dm = Start();
         int level = -1;
         int rate = 0;
@@ -347,51 +376,6 @@ TEST_F(MouseLevelsAndRates, OnlyARealChangeMarksTheCurrentProfile)
     EXPECT_EQ(Value(QStringLiteral("ProfilesNotYetInTheMouse")), QByteArray("\x00\x01\x00\x00\x00", 5));
 }
 
-namespace {
-
-// A store whose program dies after `writesLeft` more writes: what comes
-// after never lands.
-class DyingStore final : public hkt::platform::ValueStore {
-public:
-    DyingStore(std::shared_ptr<hkt::platform::ValueStore> store, int writesLeft)
-        : FStore(std::move(store)), FLeft(writesLeft)
-    {
-    }
-    int Writes() const { return FWrites; }
-    bool OpenKey(const QString &keyPath, bool create) override { return FStore->OpenKey(keyPath, create); }
-    bool ValueExists(const QString &keyPath, const QString &name) override
-    {
-        return FStore->ValueExists(keyPath, name);
-    }
-    ReadStatus ReadValue(const QString &keyPath, const QString &name, QByteArray &data) override
-    {
-        return FStore->ReadValue(keyPath, name, data);
-    }
-    bool WriteValue(const QString &keyPath, const QString &name, const QByteArray &data) override
-    {
-        return Alive() && FStore->WriteValue(keyPath, name, data);
-    }
-    bool DeleteValue(const QString &keyPath, const QString &name) override
-    {
-        return Alive() && FStore->DeleteValue(keyPath, name);
-    }
-    bool RenameValue(const QString &keyPath, const QString &name, const QString &newName) override
-    {
-        return Alive() && FStore->RenameValue(keyPath, name, newName);
-    }
-
-private:
-    bool Alive()
-    {
-        ++FWrites;
-        return FLeft-- > 0;
-    }
-    std::shared_ptr<hkt::platform::ValueStore> FStore;
-    int FLeft;
-    int FWrites = 0;
-};
-
-} // namespace
 
 // The program killed at any write of the saves that follow the mouse (the
 // start-up's, APPLY's): whatever pair of values it left, the next start owes
@@ -444,4 +428,79 @@ TEST_F(MouseLevelsAndRates, AKillAtAnyWriteOfTheSavesNeverOwesTheMouseAValueItCh
     ASSERT_GT(writes, 10);
     for (int n = 0; n < writes && !HasFailure(); ++n)
         run(n);
+}
+
+// APPLY stores the values it is about to write as in doubt, beside what the
+// mouse held before, and is killed before it can note what the mouse took.
+// The next read settles it: the mouse still holding the value before means
+// the write never landed and the PC's value is owed; the value written, or
+// any other (changed on the mouse since), stands.
+TEST_F(MouseLevelsAndRates, AWriteLeftInDoubtIsSettledByTheNextRead)
+{
+    const QString name = QStringLiteral("LevelsAndRatesInTheMouse");
+    // Profile 1 edited to level 3, 125 Hz; the mouse held level 1, 500 Hz.
+    const QByteArray owed("\x01\x00\xF4\x01\x03\x00\x7D\x00", 8);
+    const QByteArray inDoubt("\x01\x83\xF4\x01\x03\x08\x7D\x00", 8);
+    const QByteArray written("\x03\x00\x7D\x00\x03\x00\x7D\x00", 8);
+    struct Case {
+        const char *name;
+        int level, code;      // what the mouse holds when read
+        int expLevel, expRate; // the PC's afterwards
+        bool levelOwed, rateOwed;
+    };
+    const Case cases[] = {
+        {"as before: the write never landed", 1, 0x02, 3, 125, true, true},
+        {"as written", 3, 0x08, 3, 125, false, false},
+        {"changed on the mouse since", 2, 0x04, 2, 250, false, false},
+        {"the level landed, the rate did not", 3, 0x02, 3, 125, false, true},
+        {"the level as before, the rate changed since", 1, 0x01, 3, 1000, true, false},
+    };
+    for (const Case &c : cases) {
+        FreshStoreAndMouse(c.name);
+        {
+            auto dm = Start();
+            Edit(*dm, 1, 3, 125);
+            ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+            EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), owed.toHex(' ')) << c.name;
+            ASSERT_TRUE(dm->SaveOwedWritesAhead());
+            // Nothing else was in doubt: the other entries are as they were.
+            EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), inDoubt.toHex(' ')) << c.name;
+            EXPECT_EQ(Value(name).left(8).toHex(' '), QByteArray("\x00\x00\xF4\x01\x00\x00\xF4\x01", 8).toHex(' '))
+                << c.name;
+        }
+        // Killed; a start without the mouse keeps the doubt through its saves.
+        {
+            auto dm = Start();
+            EXPECT_FALSE(dm->IsLevelOwedToMouse(1)) << c.name;
+            EXPECT_FALSE(dm->IsRateOwedToMouse(1)) << c.name;
+            ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+            EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), inDoubt.toHex(' ')) << c.name;
+        }
+        OnTheMouse(1, c.level, c.code);
+        auto dm = Start();
+        FollowMouseLevelsAndRates(*dm, ReadMouseLevelsAndRates(*m_hid));
+        EXPECT_EQ(Level(*dm, 1), c.expLevel) << c.name;
+        EXPECT_EQ(Rate(*dm, 1), c.expRate) << c.name;
+        EXPECT_EQ(dm->IsLevelOwedToMouse(1), c.levelOwed) << c.name;
+        EXPECT_EQ(dm->IsRateOwedToMouse(1), c.rateOwed) << c.name;
+        // Settled: saved as what the read found, nothing in doubt.
+        ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+        const QByteArray entry = Value(name).mid(8, 8);
+        ASSERT_EQ(entry.size(), 8) << c.name;
+        EXPECT_EQ(int(entry[1]), 0) << c.name;
+        EXPECT_EQ(int(entry[5]), 0) << c.name;
+        EXPECT_EQ(int(entry[0]), c.level) << c.name;
+    }
+
+    // A run that noted what the mouse took stores it, nothing in doubt.
+    m_values = std::make_shared<DirectoryValueStore>(m_tmp.path() + "/registry-noted");
+    auto dm = Start();
+    Edit(*dm, 1, 3, 125);
+    ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+    ASSERT_TRUE(dm->SaveOwedWritesAhead());
+    dm->NoteMouseHoldsLevel(1, 3);
+    dm->NoteMouseHoldsRate(1, 125);
+    dm->EndOwedWrites();
+    ASSERT_TRUE(dm->SaveMouseHolds({true, true, true, true, true}));
+    EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), written.toHex(' '));
 }
