@@ -294,13 +294,26 @@ public:
         if (ms > 0)
             OnASlowDisk(m_windowEnv, ms);
     }
-    // Every flush of the program started with `env` takes `ms`. In a
-    // sanitizer build the programs carry the sanitizer's runtime, which
-    // refuses to start behind a preloaded library unless told it may.
+    // Every flush of the program started with `env` takes `ms`.
     static void OnASlowDisk(QProcessEnvironment &env, int ms)
     {
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HKT75_SLOW_FSYNC_LIBRARY));
+        Preload(env, QStringLiteral(HKT75_SLOW_FSYNC_LIBRARY));
         env.insert(QStringLiteral("HKT75_SLOW_FSYNC_MS"), QString::number(ms));
+    }
+    // The next window started counts its saves once the file `arm` exists
+    // (each save's target a line of `arm`.saves), and is killed as by a
+    // crash right after the N-th, N being what `arm` holds (0: never).
+    void KillTheWindowAtASave(const QString &arm)
+    {
+        m_windowEnv = m_env;
+        Preload(m_windowEnv, QStringLiteral(HKT75_KILL_AT_SAVE_LIBRARY));
+        m_windowEnv.insert(QStringLiteral("HKT75_KILL_ARM"), arm);
+    }
+    // In a sanitizer build the programs carry the sanitizer's runtime, which
+    // refuses to start behind a preloaded library unless told it may.
+    static void Preload(QProcessEnvironment &env, const QString &library)
+    {
+        env.insert(QStringLiteral("LD_PRELOAD"), library);
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));

@@ -323,6 +323,31 @@ INSTANTIATE_TEST_SUITE_P(Bursts, ReportOrderEndToEnd, ::testing::ValuesIn(kRows)
 // the window on the mouse's profile.
 class MouseChangesEndToEnd : public ReportOrderEndToEnd {};
 
+// APPLY clicked on the open window: afterwards every profile's level and
+// rate are as the user last chose them, in the mouse and in the window's
+// stores, and the window is on the mouse's profile.
+void ExpectEveryProfileAsChosenAfterApply(ReportOrderEndToEnd &t)
+{
+    ASSERT_TRUE(t.WindowRunning());
+    ASSERT_TRUE(t.ApplyToItsEnd()) << "APPLY did not run to its end";
+    // The run's end stores which profiles the mouse is still owed: none, as
+    // every profile was written or holds what the user chose.
+    EXPECT_TRUE(WaitFor([&] { return t.OwedMarks().isEmpty(); }))
+        << "still owed to the mouse: " << t.OwedMarks().toHex(' ').toStdString();
+    EXPECT_EQ(t.ShownWindows().size(), 1) << "APPLY said something: a write failed";
+    EXPECT_TRUE(WaitFor([&] { return t.AllOn(t.m_profile); }))
+        << "the profile chosen last is " << t.m_profile << "; " << t.Views();
+    // The window stores the profiles it wrote as the run ends.
+    WaitFor([&] {
+        for (int p = 0; p < 5; ++p)
+            if (!t.AsChosen(p))
+                return false;
+        return true;
+    });
+    for (int p = 0; p < 5; ++p)
+        EXPECT_TRUE(t.AsChosen(p)) << "after APPLY, profile " << p << ": " << t.Chosen(p);
+}
+
 TEST_P(MouseChangesEndToEnd, AfterApplyEveryProfileHoldsWhatTheUserLastChose)
 {
     for (int run = 0; run < GetParam().repeats; ++run) {
@@ -331,24 +356,9 @@ TEST_P(MouseChangesEndToEnd, AfterApplyEveryProfileHoldsWhatTheUserLastChose)
         GetParam().burst(*this);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(WindowRunning());
-        ASSERT_TRUE(ApplyToItsEnd()) << "APPLY did not run to its end";
-        // The run's end stores which profiles the mouse is still owed: none,
-        // as every profile was written or holds what the user chose.
-        EXPECT_TRUE(WaitFor([&] { return OwedMarks().isEmpty(); }))
-            << "still owed to the mouse: " << OwedMarks().toHex(' ').toStdString();
-        EXPECT_EQ(ShownWindows().size(), 1) << "APPLY said something: a write failed";
-        EXPECT_TRUE(WaitFor([&] { return AllOn(m_profile); }))
-            << "the profile chosen last is " << m_profile << "; " << Views();
-        // The window stores the profiles it wrote as the run ends.
-        WaitFor([&] {
-            for (int p = 0; p < 5; ++p)
-                if (!AsChosen(p))
-                    return false;
-            return true;
-        });
-        for (int p = 0; p < 5; ++p)
-            EXPECT_TRUE(AsChosen(p)) << "after APPLY, profile " << p << ": " << Chosen(p);
+        ExpectEveryProfileAsChosenAfterApply(*this);
+        if (HasFatalFailure())
+            return;
         if (GetParam().after)
             GetParam().after(*this);
         if (HasFailure())
@@ -646,6 +656,12 @@ void RateAndLevelChosenOnTheMouseAfterwards(ReportOrderEndToEnd &t)
     ASSERT_NO_FATAL_FAILURE(t.StartWindow());
 }
 
+// The byte the mouse held that it cannot use is the window's again.
+void ExpectRepaired(ReportOrderEndToEnd &t, int addr, int byte)
+{
+    EXPECT_EQ(t.MouseByte(addr), byte) << "at " << addr;
+}
+
 void KeptAsBak(ReportOrderEndToEnd &t, const QByteArray &record)
 {
     QByteArray bak;
@@ -664,6 +680,20 @@ const Row kMouseValueRows[] = {
     {"Rate03InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 3, 0x4B, 0x03); }},
     {"Rate00InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 4, 0x4C, 0x00); }},
     {"Level07InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 2, 2 * 256 + 0x50, 0x07); }},
+    // A DPI table the mouse cannot play; APPLY writes the table whole.
+    {"LevelCount00InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 2, 0x24F, 0x00); },
+     [](ReportOrderEndToEnd &t) { ExpectRepaired(t, 0x24F, 0x05); }},
+    {"LevelCountFFInAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 2, 0x24F, 0xFF); },
+     [](ReportOrderEndToEnd &t) { ExpectRepaired(t, 0x24F, 0x05); }},
+    {"LevelCountBelowTheLevelInAnotherProfile",
+     [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 3, 3 * 256 + 0x4F, 0x02); },
+     [](ReportOrderEndToEnd &t) { ExpectRepaired(t, 3 * 256 + 0x4F, 0x05); }},
+    // Level 1's X of 0 DPI, level 5's Y of 25550 DPI.
+    {"DpiOf0InAnotherProfile", [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 4, 4 * 256 + 0x52, 0x00); },
+     [](ReportOrderEndToEnd &t) { ExpectRepaired(t, 4 * 256 + 0x52, 0x14); }},
+    {"DpiAbove16400InAnotherProfile",
+     [](ReportOrderEndToEnd &t) { MouseHoldsNothingUsable(t, 1, 256 + 0x4F + 37, 0xFF); },
+     [](ReportOrderEndToEnd &t) { ExpectRepaired(t, 256 + 0x4F + 37, 0x48); }},
     {"KilledBetweenTheTwoSavesOfApply",
      [](ReportOrderEndToEnd &t) {
          ASSERT_NO_FATAL_FAILURE(t.FreshSession());
@@ -723,6 +753,115 @@ const Row kMouseValueRows[] = {
 // The same check after stores the window cannot judge and a mouse that holds
 // nothing usable in a profile.
 INSTANTIATE_TEST_SUITE_P(Values, MouseChangesEndToEnd, ::testing::ValuesIn(kMouseValueRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// ---- a crash at any save ----
+
+// Whose saves a crash falls in: those of an APPLY of an edit made in the
+// window, or those of a start that takes a change made on the mouse while
+// the window was closed.
+enum class Saves { OfApply, OfTheStart };
+
+// The window killed as by a crash right after its n-th save of `which`
+// (whatever the mouse had got of the run by then, and nothing after), for n
+// from `first` to the last save in steps of `step`; then, with the window
+// closed, a level and a rate chosen on the mouse for profile 0; then the
+// window started again and APPLY clicked: the mouse's choice is kept, and
+// every other profile holds what it held. The saves are counted by a round
+// without a crash first.
+void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
+{
+    QTemporaryDir dir;
+    const QString arm = dir.path() + QStringLiteral("/arm");
+    const auto savesSoFar = [&] {
+        QFile saves(arm + QStringLiteral(".saves"));
+        return saves.open(QIODevice::ReadOnly) ? int(saves.readAll().count('\n')) : 0;
+    };
+    const auto armAt = [&](int n) {
+        QFile f(arm);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(QByteArray::number(n)) > 0;
+    };
+    // One round; with n = 0 the saves it made, counted once they stopped.
+    const auto round = [&](int n) {
+        QFile::remove(arm);
+        QFile::remove(arm + QStringLiteral(".saves"));
+        ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+        t.KillTheWindowAtASave(arm);
+        if (which == Saves::OfTheStart) {
+            // 125 Hz chosen on the mouse with the window closed.
+            ASSERT_TRUE(t.Rate(8));
+            t.m_rate[0] = 8;
+            ASSERT_TRUE(armAt(n));
+            ASSERT_NO_FATAL_FAILURE(t.LaunchWindow());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+            // The start has read the mouse and stored what it holds.
+            ASSERT_TRUE(WaitFor([&] {
+                QByteArray record;
+                return t.StoreForTest()->ReadValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"), record) ==
+                       ReadStatus::Ok;
+            })) << "the window's start never stored the record";
+            ASSERT_TRUE(t.MouseQuiet());
+            // 250 Hz chosen in the window, then APPLY.
+            t.m_rate[0] = t.ClickRate(4);
+            ASSERT_TRUE(armAt(n));
+            const qint64 before = t.MouseLogSeq();
+            ASSERT_TRUE(t.ClickApply());
+            if (n == 0)
+                ASSERT_TRUE(WaitFor([&] { return t.MouseRefreshedAfter(before); })) << "APPLY did not run to its end";
+        }
+        if (n == 0) {
+            // The saves have stopped once none came for a while.
+            int saves = -1;
+            QDeadlineTimer quiet(1500);
+            ASSERT_TRUE(WaitFor([&] {
+                if (savesSoFar() != saves) {
+                    saves = savesSoFar();
+                    quiet.setRemainingTime(1500);
+                }
+                return quiet.hasExpired();
+            }));
+            ASSERT_TRUE(t.WindowRunning());
+            ASSERT_NO_FATAL_FAILURE(t.CloseWindow());
+            return;
+        }
+        ASSERT_TRUE(t.Window().waitForFinished(60000))
+            << "the window was not killed at its save " << n << " (" << savesSoFar() << " saves)";
+        ASSERT_EQ(t.Window().exitStatus(), QProcess::CrashExit);
+        t.SlowDiskForTheWindow(0);
+        // The user's last word, on the mouse: another level and 1000 Hz.
+        t.m_level[0] = t.OtherEnabledLevel(0, n);
+        t.m_rate[0] = 1;
+        ASSERT_TRUE(t.Dpi(t.m_level[0]));
+        ASSERT_TRUE(t.Rate(1));
+        ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+        ExpectEveryProfileAsChosenAfterApply(t);
+    };
+    ASSERT_NO_FATAL_FAILURE(round(0));
+    const int saves = savesSoFar();
+    ASSERT_GT(saves, 0) << "no save was counted";
+    for (int n = first; n <= saves && !::testing::Test::HasFailure(); n += step) {
+        SCOPED_TRACE("killed right after save " + std::to_string(n) + " of " + std::to_string(saves));
+        round(n);
+    }
+    t.SlowDiskForTheWindow(0);
+}
+
+class KilledAtASaveEndToEnd : public ReportOrderEndToEnd {};
+
+TEST_P(KilledAtASaveEndToEnd, TheMousesLaterChoiceIsKeptByTheNextApply)
+{
+    GetParam().burst(*this);
+}
+
+// APPLY's saves in two halves, so the two run side by side.
+const Row kKillRows[] = {
+    {"OddSavesOfApply", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfApply, 1, 2); }},
+    {"EvenSavesOfApply", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfApply, 2, 2); }},
+    {"SavesOfTheStart", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfTheStart, 1, 1); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crash, KilledAtASaveEndToEnd, ::testing::ValuesIn(kKillRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // The monitor installed without its hook library says so in a box; while
