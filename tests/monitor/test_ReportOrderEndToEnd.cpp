@@ -562,6 +562,13 @@ bool PokeMouse(ReportOrderEndToEnd &t, int addr, std::uint8_t byte)
     return reply && reply->status == 0;
 }
 
+// The record of what the mouse holds is in the window's store.
+bool RecordStored(ReportOrderEndToEnd &t)
+{
+    QByteArray record;
+    return t.StoreForTest()->ReadValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"), record) == ReadStatus::Ok;
+}
+
 // The settings values of the window's store, by file: each value is
 // replaced by a rename, so a new inode says a save of it has landed.
 struct ValueFileIds {
@@ -711,11 +718,7 @@ const Row kMouseValueRows[] = {
          ASSERT_NO_FATAL_FAILURE(t.FreshSession());
          // A start that stored what the mouse held then.
          ASSERT_NO_FATAL_FAILURE(t.StartWindow());
-         ASSERT_TRUE(WaitFor([&] {
-             QByteArray record;
-             return t.StoreForTest()->ReadValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"), record) ==
-                    ReadStatus::Ok;
-         })) << "the window's start never stored the record";
+         ASSERT_TRUE(WaitFor([&] { return RecordStored(t); })) << "the window's start never stored the record";
          ASSERT_NO_FATAL_FAILURE(t.CloseWindow());
          // 1000 Hz chosen on the mouse with the window closed: the next
          // start takes it and stores it, and is killed in between.
@@ -796,11 +799,7 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
         } else {
             ASSERT_NO_FATAL_FAILURE(t.StartWindow());
             // The start has read the mouse and stored what it holds.
-            ASSERT_TRUE(WaitFor([&] {
-                QByteArray record;
-                return t.StoreForTest()->ReadValue(kKey, QStringLiteral("LevelsAndRatesInTheMouse"), record) ==
-                       ReadStatus::Ok;
-            })) << "the window's start never stored the record";
+            ASSERT_TRUE(WaitFor([&] { return RecordStored(t); })) << "the window's start never stored the record";
             ASSERT_TRUE(t.MouseQuiet());
             // 250 Hz chosen in the window, then APPLY.
             t.m_rate[0] = t.ClickRate(4);
