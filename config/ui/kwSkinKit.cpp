@@ -509,6 +509,7 @@ void SkinLabel::retranslate()
     // translation after the second language change.
     QLabel::setText(FAutoTranslate ? TranslateText(FSource) : FSource);
     applyScriptFont();
+    emit shownTextChanged();
 }
 
 bool HasCjk(const QString &text)

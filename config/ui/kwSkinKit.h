@@ -211,6 +211,10 @@ public:
     // italic, and a slanted CJK face is only a sheared picture of the upright.
     bool designItalic() const { return FDesignItalic; }
 
+signals:
+    // The text shown changed: a new source, or a new translation of it.
+    void shownTextChanged();
+
 protected:
     void changeEvent(QEvent *e) override;
 

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 
 using namespace hkt::skin;
@@ -33,8 +36,7 @@ TFrmDialog::TFrmDialog(QWidget *centreOn) : SkinDialog(centreOn, 478, 292)
         PaintWarningIcon(p, QRectF(r.left(), r.top() + 8, r.width() - 26, r.height() - 16));
     });
 
-    LabelText = Place<SkinLabel>(this, 123, 83, 284, 96);
-    LabelText->setFont(SkinFont(body, 14));
+    LabelText = new SkinLabel(this);
     LabelText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LabelText->setWordWrap(true);
     SetSkinStyle(LabelText, QStringLiteral("mylabel"));
@@ -44,6 +46,7 @@ TFrmDialog::TFrmDialog(QWidget *centreOn) : SkinDialog(centreOn, 478, 292)
                                  QStringLiteral("BTNCANCEL"));
     centreButtonPair(BTNOK, BTNCANCEL);
     setPanel(ImageBack);
+    PlaceText(LabelText, QRect(123, 83, 284, 96), 14, BTNOK->y() - TextGapAboveButtons);
 
     FormCreate();
 }
@@ -51,6 +54,47 @@ TFrmDialog::TFrmDialog(QWidget *centreOn) : SkinDialog(centreOn, 478, 292)
 void TFrmDialog::FormCreate()
 {
     AssignDialogSkin(GlobalImageDataBase(), {BTNOK, BTNCANCEL}, ImageBack);
+}
+
+void TFrmDialog::PlaceText(SkinLabel *label, const QRect &box, int pixelSize, int roomBottom)
+{
+    auto place = std::find_if(FTextPlaces.begin(), FTextPlaces.end(),
+                              [label](const TTextPlace &p) { return p.Label == label; });
+    const TTextPlace wanted{label, box, pixelSize, std::max(roomBottom, box.bottom() + 1)};
+    if (place == FTextPlaces.end()) {
+        // Places are only ever added: the index stays the label's.
+        const std::size_t index = FTextPlaces.size();
+        connect(label, &SkinLabel::shownTextChanged, this, [this, index] { FitText(FTextPlaces[index]); });
+        place = FTextPlaces.insert(FTextPlaces.end(), wanted);
+    } else {
+        *place = wanted;
+    }
+    FitText(*place);
+}
+
+void TFrmDialog::FitText(const TTextPlace &place)
+{
+    SkinLabel *label = place.Label;
+    // Measured in the face the style file gives, the one that is drawn.
+    label->ensurePolished();
+    const int room = place.RoomBottom - place.Box.top();
+    int needed = 0;
+    for (int px = place.PixelSize;; --px) {
+        label->setFont(SkinFont(QStringLiteral("Myriad Pro"), px));
+        needed = label->text().isEmpty() ? 0 : label->heightForWidth(place.Box.width());
+        if (needed <= room || px <= SmallestTextPx)
+            break;
+    }
+    const int grown = std::clamp(needed - place.Box.height(), 0, room - place.Box.height());
+    label->setGeometry(place.Box.adjusted(0, 0, 0, grown));
+}
+
+void TFrmDialog::showEvent(QShowEvent *e)
+{
+    // The style sheet may have changed the face since the text was set.
+    for (const TTextPlace &place : FTextPlaces)
+        FitText(place);
+    SkinDialog::showEvent(e);
 }
 
 void TFrmDialog::NameWindowAfterTitle()

@@ -4,7 +4,10 @@
 
 #include "config/ui/kwSkinKit.h"
 
+#include <QRect>
 #include <QString>
+
+#include <vector>
 
 class TFrmDialog : public hkt::skin::SkinDialog
 {
@@ -29,8 +32,31 @@ public:
     void NameWindowAfterTitle();
 
 protected:
+    // The least gap a grown text keeps above the buttons, and the smallest
+    // font a text too long for its room steps down to.
+    static constexpr int TextGapAboveButtons = 8;
+    static constexpr int SmallestTextPx = 10;
+
     // Loads the skin pictures through the global cache.
     void FormCreate();
+    // Lays a text label out at `box` in "Myriad Pro" of `pixelSize`, and
+    // from then on keeps whatever text it shows whole: a text that fits
+    // there keeps that box and font; a longer one lets the label grow down
+    // to `roomBottom`, and only one too long for that as well takes a
+    // smaller font, a pixel at a time.
+    void PlaceText(hkt::skin::SkinLabel *label, const QRect &box, int pixelSize, int roomBottom);
+    void showEvent(QShowEvent *e) override;
+
+private:
+    struct TTextPlace
+    {
+        hkt::skin::SkinLabel *Label = nullptr; // a child of the window
+        QRect Box;
+        int PixelSize = 0;
+        int RoomBottom = 0;
+    };
+    void FitText(const TTextPlace &place);
+    std::vector<TTextPlace> FTextPlaces;
 };
 
 enum class TDialogButtons {
