@@ -31,6 +31,11 @@
 //    slots, as always; a macro whose position another set's macro took
 //    first gets a free slot. A button whose macro is gone (or left without
 //    a slot) is sent as a disabled button;
+//  - the levels and rates the run owes the mouse are stored as in doubt
+//    before its first save (TDM::SaveOwedWritesAhead) and settled by the
+//    saves after its writes: a run killed anywhere between leaves the next
+//    read of the mouse to tell whether they landed, so a change made on the
+//    mouse afterwards is never written over;
 //  - which profiles the mouse is owed is kept in the store from before the
 //    first write until the run ends, so the next APPLY after a run that
 //    never ended (the program killed, the mouse unplugged) writes them all
