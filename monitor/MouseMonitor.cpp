@@ -291,11 +291,11 @@ void THKT75MONMAIN::LoadTrayIcon()
 {
     const QString folder = FSetup.ProgramFolder.isEmpty() ? ProgramFolder() : FSetup.ProgramFolder;
     const QString path = QDir(folder).filePath(QStringLiteral("images/0409/icons/logo.ico"));
-    if (!QFileInfo::exists(path))
-        return;
-    const QIcon icon(path);
+    const QIcon icon = QFileInfo(path).isFile() ? QIcon(path) : QIcon();
     if (!icon.isNull() && !icon.availableSizes().isEmpty())
         TrayIcon1->setIcon(icon);
+    else
+        hkt::skin::SayUnusableSkinFile(path, "tray icon", "is not an icon", "a plain square");
 }
 
 void THKT75MONMAIN::LoadIncludeHidDeviceList()

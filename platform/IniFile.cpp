@@ -2,11 +2,16 @@
 
 #include "platform/Paths.h"
 
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace hkt::platform {
 
@@ -35,33 +40,68 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// One line per file and problem in a process: the programs read the file
+// afresh wherever they need a setting, and each reader meets it again.
+void SayOnce(const QString &path, const QString &problem)
+{
+    static QMutex mutex;
+    static QSet<QString> said;
+    const QMutexLocker lock(&mutex);
+    if (said.contains(path + QLatin1Char('\n') + problem))
+        return;
+    said.insert(path + QLatin1Char('\n') + problem);
+    qWarning("hkt75: %s %s; the default settings are used instead", qUtf8Printable(path), qUtf8Printable(problem));
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
 {
     QByteArray content;
     const ReadStatus status = ReadFileBounded(path, content, kMaxFileSize);
-    if (status == ReadStatus::Ok) {
-        Parse(content);
-        m_loaded = true;
-    } else if (status == ReadStatus::TooLarge) {
-        qWarning("%s is larger than %lld bytes and is ignored", qUtf8Printable(path), kMaxFileSize);
+    const int error = errno;
+    switch (status) {
+    case ReadStatus::Ok:
+        if (const char *problem = Parse(content))
+            SayOnce(path, QString::fromLatin1(problem));
+        else
+            m_loaded = true;
+        break;
+    case ReadStatus::Missing:
+        // No file at all is the plain case of defaults; a link to nothing
+        // is a file meant to be there.
+        if (!path.isEmpty() && QFileInfo(path).isSymLink())
+            SayOnce(path, QStringLiteral("is a link to a file that does not exist"));
+        break;
+    case ReadStatus::NotRegular:
+        SayOnce(path, QFileInfo(path).isDir() ? QStringLiteral("is a folder, not a settings file")
+                                              : QStringLiteral("is not a regular file"));
+        break;
+    case ReadStatus::TooLarge:
+        SayOnce(path, QStringLiteral("is larger than %1 bytes").arg(kMaxFileSize));
+        break;
+    case ReadStatus::Failed:
+        SayOnce(path, QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error))));
+        break;
     }
 }
 
 IniFile IniFile::FromBytes(const QByteArray &content)
 {
     IniFile f;
-    if (content.size() <= kMaxFileSize) {
-        f.Parse(content);
+    if (content.size() <= kMaxFileSize && !f.Parse(content))
         f.m_loaded = true;
-    }
     return f;
 }
 
-void IniFile::Parse(const QByteArray &content)
+const char *IniFile::Parse(const QByteArray &content)
 {
     const QString text = Decode(content);
+    // Text never holds NUL: this is some other file (or UTF-16 without its
+    // mark), and whatever might parse in it is chance.
+    if (text.contains(QChar(u'\0')))
+        return "holds binary data, not settings text";
+    bool anyLine = false;
     Section *current = nullptr;
     qsizetype pos = 0;
     const qsizetype size = text.size();
@@ -73,6 +113,7 @@ void IniFile::Parse(const QByteArray &content)
         pos = end + 1;
         if (line.isEmpty() || line.front() == u';')
             continue;
+        anyLine = true;
         if (line.front() == u'[') {
             const qsizetype close = line.indexOf(u']');
             const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed();
@@ -88,6 +129,10 @@ void IniFile::Parse(const QByteArray &content)
             continue;
         current->entries.append({key, StripEnclosingQuotes(line.mid(eq + 1).trimmed())});
     }
+    // Lines but not one section: nothing in it could ever be found.
+    if (anyLine && m_sections.isEmpty())
+        return "holds no [section] line, not settings text";
+    return nullptr;
 }
 
 const IniFile::Section *IniFile::FindSection(const QString &section) const

@@ -11,7 +11,11 @@
 // The file is read once, when the object is made: bounded in size, regular
 // files only (a FIFO or device never blocks the reader), UTF-8 with or
 // without BOM or UTF-16LE with BOM, CRLF, LF or CR line ends. Lines whose
-// first non-blank character is ';' are comments.
+// first non-blank character is ';' are comments. Content that is no INI text
+// (NUL characters, or lines but not one section header) is refused whole.
+// A file that is there but refused (a folder, a link to nothing, unreadable,
+// too large, no INI text) is said once per process and problem on stderr,
+// naming the file; a missing file is the plain case of defaults, said nothing.
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +34,7 @@ public:
     static IniFile FromBytes(const QByteArray &content);
 
     // Whether a file was read (false: missing, unreadable, not a regular
-    // file or too large).
+    // file, too large or no INI text).
     bool IsLoaded() const { return m_loaded; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -51,7 +55,8 @@ public:
 
 private:
     IniFile() = default;
-    void Parse(const QByteArray &content);
+    // Fills the sections; why the content is no INI text, else nullptr.
+    const char *Parse(const QByteArray &content);
 
     struct Section {
         QString name;

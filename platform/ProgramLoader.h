@@ -11,5 +11,7 @@
 
 // Holds the signals, loads <folder of /proc/self/exe>/<module>, and returns
 // what its function <entry>(argc, argv) returns; 127 (with a line on stderr)
-// when the module or the function cannot be found.
+// when the module or the function cannot be found, or the module is not a
+// regular file (a FIFO is refused at once, never waited on) or is shorter
+// than its headers say (refused before anything of it is mapped).
 int RunProgramModule(const char *module, const char *entry, int argc, char **argv);

@@ -684,12 +684,12 @@ void THKT75CFGMAIN::LoadSkin()
 void THKT75CFGMAIN::LoadAppIcon()
 {
     const QString path = ResolvePath(FProgramFolder + QStringLiteral("images/0409/icons/logo.ico"));
-    if (!QFileInfo::exists(path))
-        return;
-    const QIcon icon(path);
+    const QIcon icon = QFileInfo(path).isFile() ? QIcon(path) : QIcon();
     if (!icon.availableSizes().isEmpty()) {
         QApplication::setWindowIcon(icon);
         setWindowIcon(icon);
+    } else {
+        SayUnusableSkinFile(path, "window icon", "is not an icon", "the desktop's icon");
     }
 }
 

@@ -66,15 +66,18 @@ QImage TImageDataBase::LoadAndCache(const QString &AName, const QString &APath)
 {
     const QString path = hkt::skin::ResolvePath(APath);
     const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
     // A file that does not decode is treated like a missing one: a broken
     // skin file must not stop a window from being built.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    QImage img = reader.read();
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0)
+    QImage img;
+    if (info.isFile()) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        img = reader.read();
+    }
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+        hkt::skin::SayUnusableSkinFile(path, "skin picture", "is not a picture", "the built-in look");
         return {};
+    }
     FIMGDB.push_back(TkwImageData{AName, path, img});
     return img;
 }
@@ -122,7 +125,8 @@ TImageDataBase &GlobalImageDataBase()
 {
     static const std::unique_ptr<TImageDataBase> instance = [] {
         auto db = std::make_unique<TImageDataBase>();
-        db->SetImageBasePath(hkt::skin::ProgramFolder() + QStringLiteral("Images/0409"));
+        // Spelt as installed, so that a missing skin is named as it would be.
+        db->SetImageBasePath(hkt::skin::ProgramFolder() + QStringLiteral("images/0409"));
         return db;
     }();
     return *instance;

@@ -54,7 +54,7 @@ private:
 };
 
 // The process-wide cache, made on first use with its base at the program
-// folder + "Images/0409". Main thread only.
+// folder + "images/0409". Main thread only.
 TImageDataBase &GlobalImageDataBase();
 
 namespace hkt::skin {

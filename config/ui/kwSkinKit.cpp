@@ -2,13 +2,13 @@
 
 #include "config/ui/ImageDataBaseUnit.h"
 #include "platform/DesktopCompositing.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEnterEvent>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -121,13 +121,19 @@ QString SkinStyleOf(const QWidget *w)
 
 QString LoadStyleFile(const QString &programFolder)
 {
-    QFile f(ResolvePath(programFolder + QStringLiteral("/images/kw.vgstyle")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    const QString path = ResolvePath(programFolder + QStringLiteral("/images/kw.vgstyle"));
+    QByteArray bytes;
     // A style file is small; anything huge is not ours.
-    if (f.size() > 1024 * 1024)
+    switch (hkt::platform::ReadFileBounded(path, bytes, 1024 * 1024)) {
+    case hkt::platform::ReadStatus::Ok:
+        return QString::fromUtf8(bytes);
+    case hkt::platform::ReadStatus::TooLarge:
+        SayUnusableSkinFile(path, "style file", "is larger than 1 MiB", "the built-in style");
         return {};
-    return QString::fromUtf8(f.readAll());
+    default:
+        SayUnusableSkinFile(path, "style file", "cannot be read", "the built-in style");
+        return {};
+    }
 }
 
 // ---- pictures ------------------------------------------------------------------

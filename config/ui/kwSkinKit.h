@@ -48,7 +48,7 @@ void SetSkinStyle(QWidget *w, const QString &styleName);
 QString SkinStyleOf(const QWidget *w);
 
 // The style sheet in <program>/images/kw.vgstyle; empty when it is missing
-// or unreadable.
+// or unreadable (said once on stderr).
 QString LoadStyleFile(const QString &programFolder);
 
 // ---- pictures ------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
 
 namespace hkt::skin {
@@ -71,6 +73,46 @@ QString ResolvePath(const QString &APath)
     if (!trailing && cur.size() > 1)
         cur.chop(1);
     return cur;
+}
+
+void SayUnusableSkinFile(const QString &path, const char *what, const char *content, const char *instead)
+{
+    const QString file = QDir::cleanPath(path);
+    // Up from the file to the last part whose folder can be entered.
+    QString cause = file;
+    for (QString up = QFileInfo(cause).path(); up != cause; up = QFileInfo(cause).path()) {
+        const QFileInfo folder(up);
+        if (folder.isDir() && folder.isExecutable())
+            break;
+        cause = up;
+    }
+    const QFileInfo info(cause);
+    QString problem;
+    if (!info.exists())
+        problem = info.isSymLink() ? QStringLiteral("is a link to nothing") : QStringLiteral("is missing");
+    else if (cause != file)
+        problem = info.isDir() ? QStringLiteral("cannot be read") : QStringLiteral("is not a folder");
+    else if (info.isDir())
+        problem = QStringLiteral("is a folder");
+    else if (!info.isReadable())
+        problem = QStringLiteral("cannot be read");
+    else
+        problem = QString::fromUtf8(content);
+
+    // The windows spell one folder in more ways than one ("Buttons",
+    // "buttons"), all found by ResolvePath: one place, one line.
+    static QMutex mutex;
+    static QSet<QString> said;
+    const QMutexLocker lock(&mutex);
+    const QString key = cause.toCaseFolded();
+    if (said.contains(key))
+        return;
+    said.insert(key);
+    if (cause == file)
+        qWarning("hkt75: %s %s %s; %s is used instead", what, qUtf8Printable(cause), qUtf8Printable(problem), instead);
+    else
+        qWarning("hkt75: skin folder %s %s; the built-in look is used instead", qUtf8Printable(cause),
+                 qUtf8Printable(problem));
 }
 
 } // namespace hkt::skin

@@ -1,5 +1,8 @@
 #include "platform/IniFile.h"
 
+#include "support/WarningLines.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -8,6 +11,7 @@
 #include <sys/stat.h>
 
 using hkt::platform::IniFile;
+using hkt::testfixtures::WarningLines;
 
 namespace {
 
@@ -85,6 +89,62 @@ TEST(IniFile, SectionKeysAndValuesInFileOrder)
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("none")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("helplinks"), QStringLiteral("0409")));
     EXPECT_TRUE(ini.SectionKeys(QStringLiteral("none")).isEmpty());
+}
+
+TEST(IniFile, ContentThatIsNoIniTextIsRefusedWhole)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool loaded;
+    } cases[] = {
+        {"NUL bytes", QByteArray("[s]\nk=v\n\0\x01\x02", 11), false},
+        {"UTF-16 without its mark", QByteArray("[\0s\0]\0\n\0k\0=\0v\0", 14), false},
+        {"lines but no section", "k=v\nsome words\n", false},
+        {"empty", "", true},
+        {"blank lines and comments only", "\n  \n; nothing here\r\n", true},
+        {"UTF-16LE with its mark", QByteArray("\xFF\xFE[\0s\0]\0\n\0k\0=\0v\0", 16), true},
+        {"a section without keys", "[s]\n", true},
+    };
+    for (const auto &c : cases) {
+        const IniFile ini = IniFile::FromBytes(c.content);
+        EXPECT_EQ(ini.IsLoaded(), c.loaded) << c.name;
+        EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("DEF")),
+                  QLatin1String(c.loaded && c.content.contains('k') ? "v" : "DEF"))
+            << c.name;
+    }
+}
+
+TEST(IniFile, AFileThatIsThereButCannotBeUsedIsSaidOncePerProcessNamingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString binary = write("binary.ini", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    const QString words = write("words.ini", "just some words\n");
+    const QString good = write("good.ini", "[s]\nk=v\n");
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.ini")), link));
+    const auto line = [](const QString &path, const char *problem) {
+        return QStringLiteral("hkt75: ") + path + QLatin1Char(' ') + QLatin1String(problem)
+            + QStringLiteral("; the default settings are used instead");
+    };
+    const QStringList said = WarningLines([&] {
+        for (int round = 0; round < 3; ++round)
+            for (const QString &path : {folder, binary, words, good, link, dir.filePath(QStringLiteral("none.ini"))})
+                (void)IniFile(path);
+    });
+    EXPECT_EQ(said, (QStringList{line(folder, "is a folder, not a settings file"),
+                                 line(binary, "holds binary data, not settings text"),
+                                 line(words, "holds no [section] line, not settings text"),
+                                 line(link, "is a link to a file that does not exist")}));
 }
 
 TEST(IniFile, FilesThatCannotBeReadGiveDefaults)

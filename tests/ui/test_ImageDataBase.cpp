@@ -1,5 +1,7 @@
 #include "config/ui/ImageDataBaseUnit.h"
 
+#include "support/WarningLines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -146,6 +148,34 @@ TEST(ImageDataBase, MissingOrBrokenPictureLeavesTargetAndAddsNothing)
     EXPECT_EQ(target.size(), QSize(6, 6));
 }
 
+TEST(ImageDataBase, APictureThatCannotBeUsedIsSaidOncePerCauseWhateverAsksForItAgain)
+{
+    SkinDir s;
+    s.putBytes(QStringLiteral("b/garbage.png"), QByteArray("\x89PNG\r\n\x1a\nthis is not a picture", 29));
+    s.put(QStringLiteral("b/good.png"), {2, 2}, Qt::red);
+    QDir().mkpath(s.root + QStringLiteral("b/folder.png"));
+    TImageDataBase db(s.root);
+    const QStringList said = hkt::testfixtures::WarningLines([&] {
+        for (int round = 0; round < 2; ++round) {
+            QImage target;
+            // A missing folder takes its pictures with it: one line for all.
+            for (const char *name : {"one.png", "two.png"})
+                db.AssignIMAGE(target, QString::fromLatin1(name), QStringLiteral("gone/deeper"));
+            for (const char *name : {"garbage.png", "missing.png", "folder.png", "good.png"})
+                db.AssignIMAGE(target, QString::fromLatin1(name), QStringLiteral("b"));
+            db.IMAGE(QStringLiteral("garbage2.png"), s.root + QStringLiteral("gone/"));
+        }
+    });
+    const auto line = [&](const char *what, const char *rest) {
+        return QStringLiteral("hkt75: ") + QLatin1String(what) + s.root + QLatin1String(rest)
+            + QStringLiteral("; the built-in look is used instead");
+    };
+    EXPECT_EQ(said, (QStringList{line("skin folder ", "gone is missing"),
+                                 line("skin picture ", "b/garbage.png is not a picture"),
+                                 line("skin picture ", "b/missing.png is missing"),
+                                 line("skin picture ", "b/folder.png is a folder")}));
+}
+
 TEST(ImageDataBase, SettingBaseAppendsOneSeparatorAndEmptiesCache)
 {
     SkinDir s;
@@ -217,6 +247,6 @@ TEST(ImageDataBase, SkinFolderPerLanguageFallsBackTo0409)
 
 TEST(ImageDataBase, GlobalCacheStartsAtProgramFolderImages0409)
 {
-    EXPECT_EQ(GlobalImageDataBase().ImageDBPath(), hkt::skin::ProgramFolder() + QStringLiteral("Images/0409/"));
+    EXPECT_EQ(GlobalImageDataBase().ImageDBPath(), hkt::skin::ProgramFolder() + QStringLiteral("images/0409/"));
     EXPECT_EQ(&GlobalImageDataBase(), &GlobalImageDataBase());
 }
