@@ -1222,10 +1222,58 @@ void THKT75CFGMAIN::WMSwitchProfile(std::int64_t WParam, std::optional<std::uint
         return;
     const int tag = int(WParam);
     const std::uint64_t arrivedAt = AArrivedAt.value_or(FDevice->MouseStateWrites());
-    // The mouse itself has switched: the switch is never dropped (it comes
-    // here only when no run is in progress; should one be, it follows it).
-    FDevice->RunOrQueue([this, tag, arrivedAt] { FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt); });
+    // The mouse itself has switched: the switch is judged by the mouse's
+    // state, never dropped unread (it comes here only when no run is in
+    // progress; should one be, it follows it).
+    FDevice->RunOrQueue([this, tag, arrivedAt] {
+        if (FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt))
+            FLeftSwitch = {};
+        else
+            FLeftSwitch = {tag, DMRef.FProfileIndex, FDevice->MouseStateWrites()};
+    });
 }
+
+int THKT75CFGMAIN::ReportedProfile()
+{
+    if (FLeftSwitch.Profile >= 0 && FLeftSwitch.WindowProfile == DMRef.FProfileIndex &&
+        !FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At))
+        return FLeftSwitch.Profile;
+    FLeftSwitch = {};
+    return DMRef.FProfileIndex;
+}
+
+namespace {
+
+// The record of the profile a report of the mouse's is for: the working copy
+// of the current profile, or a copy of another profile's store, kept back in
+// it as a whole and marked as a change of the current profile is.
+class TReportedRecord {
+public:
+    TReportedRecord(TDM &ADM, int AProfile) : FDM(ADM), FProfile(AProfile)
+    {
+        if (!IsCurrent()) {
+            FCopy = std::make_unique<TMouseProfileInfo>();
+            FDM.ReadProfileInfo(*FCopy, FProfile);
+        }
+    }
+    bool IsCurrent() const { return FProfile == FDM.FProfileIndex; }
+    TMouseProfileInfo &Info() { return FCopy ? *FCopy : FDM.FCurrentProfileInfo; }
+    void SaveBack()
+    {
+        if (!FCopy) {
+            FDM.SaveBackToCurrentProfileInfo();
+        } else if (FDM.SaveBackToProfileInfo(*FCopy, FProfile)) {
+            FDM.SetProfileChanged(FProfile, true);
+        }
+    }
+
+private:
+    TDM &FDM;
+    int FProfile;
+    std::unique_ptr<TMouseProfileInfo> FCopy;
+};
+
+} // namespace
 
 void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt)
 {
@@ -1233,14 +1281,16 @@ void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::ui
         return;
     using State = TDeviceWriteGuard::TMouseState;
     const int level = int(WParam);
-    const int p = DMRef.FProfileIndex;
-    const bool changed = DMRef.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex != level;
-    DMRef.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex = std::int32_t(level);
+    const int p = ReportedProfile();
+    TReportedRecord record(DMRef, p);
+    TMouseProfileInfo &info = record.Info();
+    const bool changed = info.ConfigInfo.CurrentCPIIndex != level;
+    info.ConfigInfo.CurrentCPIIndex = std::int32_t(level);
     if (AArrivedAt && FDevice->WrittenSince(State::CPILevel, p, *AArrivedAt)) {
         // The window's own write of this profile's table (APPLY) came after
         // the user's press: the mouse gets the press back.
         TDeviceCPITable table{};
-        EncodeCPITable(DMRef.FCurrentProfileInfo, table);
+        EncodeCPITable(info, table);
         TkwHIDData &hid = FDevice->HID();
         FDevice->Run([&] {
             FDevice->RewriteOverwrittenReport(
@@ -1255,8 +1305,9 @@ void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::ui
     // takes it from the mouse should the PC never store it.
     DMRef.NoteMouseHoldsLevel(p, level);
     if (changed)
-        DMRef.SaveBackToCurrentProfileInfo();
-    FDPI->ShowCPILevelSelection();
+        record.SaveBack();
+    if (record.IsCurrent())
+        FDPI->ShowCPILevelSelection();
 }
 
 void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt)
@@ -1265,7 +1316,7 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
     if (rate == 0)
         return; // not a rate code of the mouse
     using State = TDeviceWriteGuard::TMouseState;
-    const int p = DMRef.FProfileIndex;
+    const int p = ReportedProfile();
     if (AArrivedAt && FDevice->WrittenSince(State::ReportRate, p, *AArrivedAt)) {
         // APPLY wrote this profile's rate after the user's press: the mouse
         // gets the press back.
@@ -1284,11 +1335,14 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
         });
     }
     DMRef.NoteMouseHoldsRate(p, rate);
-    const bool changed = DMRef.FCurrentProfileInfo.ConfigInfo.ReportRate != rate;
-    DMRef.FCurrentProfileInfo.ConfigInfo.ReportRate = std::uint16_t(rate);
+    TReportedRecord record(DMRef, p);
+    TMouseProfileInfo &info = record.Info();
+    const bool changed = info.ConfigInfo.ReportRate != rate;
+    info.ConfigInfo.ReportRate = std::uint16_t(rate);
     // Kept in the profile's store as the level is; a change made on the
     // mouse is no edit of the window's, so the close question does not ask.
     if (changed)
-        DMRef.SaveBackToCurrentProfileInfo();
-    ShowLevelAndRate();
+        record.SaveBack();
+    if (record.IsCurrent())
+        ShowLevelAndRate();
 }
