@@ -1233,13 +1233,46 @@ void THKT75CFGMAIN::WMSwitchProfile(std::int64_t WParam, std::optional<std::uint
     });
 }
 
-int THKT75CFGMAIN::ReportedProfile()
+namespace {
+
+// What the mouse holds of a profile's level (its index) or rate (its code).
+std::uint32_t ReadMouseState(TkwHIDData &AHID, TDeviceWriteGuard::TMouseState AWhat, int AProfile, int &AValue)
 {
-    if (FLeftSwitch.Profile >= 0 && FLeftSwitch.WindowProfile == DMRef.FProfileIndex &&
-        !FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At))
-        return FLeftSwitch.Profile;
-    FLeftSwitch = {};
-    return DMRef.FProfileIndex;
+    if (AWhat == TDeviceWriteGuard::TMouseState::CPILevel)
+        return ReadProfileCPIIndex(AHID, AProfile, AValue);
+    std::uint8_t v = 0;
+    const std::uint32_t r = ReadDeviceMemory(AHID, &v, 1, ReportRateAddress(AProfile));
+    AValue = v;
+    return r;
+}
+
+} // namespace
+
+int THKT75CFGMAIN::ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AValue)
+{
+    const int current = DMRef.FProfileIndex;
+    if (FLeftSwitch.Profile < 0 || FLeftSwitch.WindowProfile != current ||
+        FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At)) {
+        FLeftSwitch = {};
+        return current;
+    }
+    // The report may also have been made after the mouse left that profile
+    // (on the window's, where a write of the window's own put it): where the
+    // mouse holds it tells, the profile it is on first.
+    int p = current;
+    FDevice->Run([&] {
+        FDevice->OnlyReads();
+        TkwHIDData &hid = FDevice->HID();
+        const auto holds = [&](int AProfile) {
+            int onTheMouse = -1;
+            return ReadMouseState(hid, AWhat, AProfile, onTheMouse) == 0 && onTheMouse == AValue;
+        };
+        if (holds(current))
+            FLeftSwitch = {}; // the mouse's reports are on the window's profile again
+        else if (holds(FLeftSwitch.Profile))
+            p = FLeftSwitch.Profile;
+    });
+    return p;
 }
 
 namespace {
@@ -1281,7 +1314,7 @@ void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::ui
         return;
     using State = TDeviceWriteGuard::TMouseState;
     const int level = int(WParam);
-    const int p = ReportedProfile();
+    const int p = ReportedProfile(State::CPILevel, level);
     TReportedRecord record(DMRef, p);
     TMouseProfileInfo &info = record.Info();
     const bool changed = info.ConfigInfo.CurrentCPIIndex != level;
@@ -1295,7 +1328,7 @@ void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::ui
         FDevice->Run([&] {
             FDevice->RewriteOverwrittenReport(
                 State::CPILevel, p, table.CurrentCPIIndex, *AArrivedAt,
-                [&](int &onTheMouse) { return ReadProfileCPIIndex(hid, p, onTheMouse); },
+                [&](int &onTheMouse) { return ReadMouseState(hid, State::CPILevel, p, onTheMouse); },
                 [&] { return WriteCPITable(hid, table, CPITableAddress(p)); });
         });
     }
@@ -1316,7 +1349,7 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
     if (rate == 0)
         return; // not a rate code of the mouse
     using State = TDeviceWriteGuard::TMouseState;
-    const int p = ReportedProfile();
+    const int p = ReportedProfile(State::ReportRate, int(WParam));
     if (AArrivedAt && FDevice->WrittenSince(State::ReportRate, p, *AArrivedAt)) {
         // APPLY wrote this profile's rate after the user's press: the mouse
         // gets the press back.
@@ -1325,12 +1358,7 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
         FDevice->Run([&] {
             FDevice->RewriteOverwrittenReport(
                 State::ReportRate, p, code, *AArrivedAt,
-                [&](int &onTheMouse) {
-                    std::uint8_t v = 0;
-                    const std::uint32_t r = ReadDeviceMemory(hid, &v, 1, ReportRateAddress(p));
-                    onTheMouse = v;
-                    return r;
-                },
+                [&](int &onTheMouse) { return ReadMouseState(hid, State::ReportRate, p, onTheMouse); },
                 [&] { return WriteReportRate(hid, code, ReportRateAddress(p)); });
         });
     }

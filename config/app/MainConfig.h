@@ -299,13 +299,15 @@ private:
     std::unique_ptr<TRunInputLock> FInputLock;
     TPendingMessages FPendingMessages;
     bool FDrainingMessages = false;
-    // The profile the mouse's level and rate reports are made on: that of
-    // the switch it reported last. That is the window's current profile,
-    // except after a switch the window left (the mouse had moved on from it
-    // by the time it was handled): the reports behind it were still made on
-    // its profile, up to the next switch reported or a write of the window's
-    // own of the active profile (or the window's own switch).
-    int ReportedProfile();
+    // The profile a level or rate report of the mouse's (AValue: the level
+    // index or rate code) was made on: that of the switch the mouse reported
+    // last. That is the window's current profile, except after a switch the
+    // window left (the mouse had moved on from it by the time it was
+    // handled): the reports behind it may still have been made on its
+    // profile, up to the next switch reported or a write of the window's own
+    // of the active profile (or the window's own switch). Then the mouse is
+    // asked where it holds the value.
+    int ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AValue);
     struct TLeftSwitch {
         int Profile = -1;       // none
         int WindowProfile = -1; // the window's current profile then

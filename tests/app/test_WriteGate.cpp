@@ -836,6 +836,13 @@ TEST_F(WriteGateTest, ASwitchReportedAfterAWriteOfTheWindowsOwnIsLeft)
         EXPECT_TRUE(form.BtnProfile[size_t(c.windowOn)]->isChecked());
         EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(c.windowOn)});
         EXPECT_TRUE(ActiveWrites().empty());
+        // A rate chosen on the mouse afterwards is the window's profile's.
+        const int rate3 = RateOf(3);
+        const int code = RateOf(c.windowOn) == 125 ? 4 : 8;
+        m_mouse->SetRateCode(code);
+        Post(Rate(code));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RateOf(c.windowOn) == (code == 8 ? 125 : 250); }, kWait));
+        EXPECT_EQ(RateOf(3), rate3);
         m_form.reset();
         m_monitor.reset();
         m_monitorProfiles.clear();
@@ -854,7 +861,12 @@ TEST_F(WriteGateTest, TheReportsBehindALeftSwitchGoToItsProfile)
         rates.push_back(RateOf(p));
     ASSERT_NE(rates[3], 125);
     ASSERT_NE(rates[2], 250);
-    const int level3 = Stored(3).ConfigInfo.CurrentCPIIndex == 1 ? 2 : 1;
+    // A level neither profile 4's store nor the mouse's profiles 1 and 4 have.
+    int level3 = 1;
+    while (level3 == Stored(3).ConfigInfo.CurrentCPIIndex || level3 == Mem(hkt::sim::DpiTableAddr(0) + 1, 1)[0] ||
+           level3 == Mem(hkt::sim::DpiTableAddr(3) + 1, 1)[0])
+        ++level3;
+    ASSERT_LT(level3, 5);
     m_mouse->ClearLog();
     // On the mouse: profile 4, 125 Hz and a level there, then profile 3; the
     // monitor passes it all on late, with the mouse on profile 3.
