@@ -3,11 +3,15 @@
 //  - idle cost: CPU time of all its threads over 30 s with the mouse
 //    connected and silent (target: under 10 ms in total);
 //  - reaction: from a button press on the simulated mouse to the mute change
-//    seen by the sound server (target: median under 10 ms).
+//    seen by the sound server (target: median under 10 ms);
+//  - a burst of WM_PROFILE_CHANGED: from the first of 5,000 posted to the
+//    answer to a send behind them (the stores are reloaded once per burst,
+//    not per message; target: median under 500 ms).
 // Needs HKT75MON and hkt75-vmouse beside this executable.
 #include "core/DMUnit.h"
 #include "platform/MicMute.h"
 #include "platform/SimWire.h"
+#include "platform/WindowMessages.h"
 #include "platform/ValueStore.h"
 #include "sim/VMouseControl.h"
 
@@ -165,9 +169,26 @@ void BM_MonitorIdleCpu(benchmark::State &state)
 }
 BENCHMARK(BM_MonitorIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Each iteration's time, measured by the benchmark itself, and their median.
+struct ManualTimes {
+    std::vector<double> ms;
+    void Add(benchmark::State &state, Clock::time_point t0)
+    {
+        const std::chrono::duration<double> took = Clock::now() - t0;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1e3);
+    }
+    void ReportMedian(benchmark::State &state)
+    {
+        std::sort(ms.begin(), ms.end());
+        if (!ms.empty())
+            state.counters["median_ms"] = ms[ms.size() / 2];
+    }
+};
+
 void BM_PressToMuteSeenByServer(benchmark::State &state)
 {
-    std::vector<double> ms;
+    ManualTimes times;
     for (auto _ : state) {
         const bool before = g_suite->mic->GetMute().muted;
         const auto t0 = Clock::now();
@@ -176,15 +197,37 @@ void BM_PressToMuteSeenByServer(benchmark::State &state)
             state.SkipWithError("a press did not change the mute");
             return;
         }
-        const std::chrono::duration<double> took = Clock::now() - t0;
-        state.SetIterationTime(took.count());
-        ms.push_back(took.count() * 1e3);
+        times.Add(state, t0);
     }
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty())
-        state.counters["median_ms"] = ms[ms.size() / 2];
+    times.ReportMedian(state);
 }
 BENCHMARK(BM_PressToMuteSeenByServer)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_AnswerBehindAProfileChangedBurst(benchmark::State &state)
+{
+    using namespace hkt::platform;
+    const WindowHandle monitor =
+        FindWindowByClass(QStringLiteral("THKT75MONMAIN"), g_suite->tmp.path() + QStringLiteral("/run"));
+    if (!monitor) {
+        state.SkipWithError("the monitor's window is not there");
+        return;
+    }
+    ManualTimes times;
+    int refused = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 5000; ++i)
+            refused += PostWindowMessage(monitor, WM_PROFILE_CHANGED, 1, i % 5) ? 0 : 1;
+        if (!SendWindowMessage(monitor, WM_PROFILE_CHANGED, 1, 0, std::chrono::seconds(60))) {
+            state.SkipWithError("the send behind the burst got no answer");
+            return;
+        }
+        times.Add(state, t0);
+    }
+    times.ReportMedian(state);
+    state.counters["posts_refused"] = refused;
+}
+BENCHMARK(BM_AnswerBehindAProfileChangedBurst)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

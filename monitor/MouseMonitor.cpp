@@ -243,7 +243,11 @@ THKT75MONMAIN::THKT75MONMAIN(TDM &ADM, TMonitorSetup ASetup, QWidget *AOwner)
     kwHIDEvent1->OnDeviceArrival = [this](QObject *Sender) { kwHIDEvent1DeviceArrival(Sender); };
     kwHook1 = std::make_unique<TkwHook>();
 
-    FWindow.SetHandler([this](std::uint32_t Msg, std::int64_t WParam, std::int64_t LParam) {
+    FWindow.SetHandler([this](std::uint32_t Msg, std::int64_t WParam, std::int64_t LParam) -> std::int64_t {
+        if (Msg == WM_PROFILE_CHANGED) {
+            ProfileChangedArrived(LParam, FWindow.DeferReply());
+            return 0;
+        }
         return WndProc(Msg, WParam, LParam);
     });
 
@@ -400,6 +404,7 @@ void THKT75MONMAIN::StartDeviceReading()
 
 bool THKT75MONMAIN::ReadMouseProfile()
 {
+    ReloadChangedProfiles();
     std::uint8_t active = 0;
     std::uint32_t read;
     {
@@ -483,6 +488,7 @@ void THKT75MONMAIN::PostToSelf(std::uint32_t Msg, std::int64_t WParam, std::int6
 
 std::int64_t THKT75MONMAIN::WndProc(std::uint32_t Msg, std::int64_t WParam, std::int64_t LParam)
 {
+    ReloadChangedProfiles();
     switch (Msg) {
     case WM_PROFILE_CHANGED:
         WMProfileChanged(WParam, LParam);
@@ -514,6 +520,7 @@ void THKT75MONMAIN::ProfileSwitchedOnTheMouse(int AProfile)
 {
     if (AProfile < 0 || AProfile >= kProfileCount)
         return;
+    ReloadChangedProfiles();
     WriteProfileID(AProfile);
     // The monitor follows the mouse's profile itself, so its "MAIL" buttons
     // are right even while the configuration program is not running; when it
@@ -547,6 +554,36 @@ void THKT75MONMAIN::WMProfileChanged(std::int64_t, std::int64_t LParam)
         DMRef.SwitchToProfile(p);
         WriteProfileID(p);
     }
+}
+
+void THKT75MONMAIN::ProfileChangedArrived(std::int64_t LParam, DeferredReply AReply)
+{
+    TProfileChanges &changes = FProfileChanges;
+    changes.LastLParam = LParam;
+    if (LParam >= 0 && LParam < kProfileCount)
+        changes.LastProfile = int(LParam);
+    if (AReply)
+        changes.Replies.push_back(std::move(AReply));
+    if (changes.Due)
+        return;
+    changes.Due = true;
+    // Behind what has arrived with it: the rest of the burst joins.
+    QMetaObject::invokeMethod(this, [this] { ReloadChangedProfiles(); }, Qt::QueuedConnection);
+}
+
+void THKT75MONMAIN::ReloadChangedProfiles()
+{
+    if (!FProfileChanges.Due)
+        return;
+    TProfileChanges changes = std::exchange(FProfileChanges, {});
+    // A last message that names no profile leaves "ProfileID" as the one
+    // before it named it.
+    const std::int64_t last = changes.LastLParam;
+    if (changes.LastProfile && (last < 0 || last >= kProfileCount))
+        WriteProfileID(*changes.LastProfile);
+    WMProfileChanged(1, last);
+    for (DeferredReply &reply : changes.Replies)
+        reply.Reply(0);
 }
 
 void THKT75MONMAIN::WMLanguageChanged(std::int64_t, std::int64_t)

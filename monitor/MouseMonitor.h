@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -136,6 +138,18 @@ public:
     // profile, then WM_SWITCH_PROFILE to the configuration window in turn.
     void ProfileSwitchedOnTheMouse(int AProfile);
     void WMProfileChanged(std::int64_t WParam, std::int64_t LParam);
+    // WM_PROFILE_CHANGED as it reaches the window: a burst of them (a flood
+    // of a peer's, or messages that came in while the monitor was busy) is
+    // one reload of the stores, run from the loop once the messages at hand
+    // are in; it ends on the last message's profile, as one reload per
+    // message would. A sender is answered only after the reload that covers
+    // its message, so what the configuration program stored before it sent
+    // is what the monitor acts on when the send returns.
+    void ProfileChangedArrived(std::int64_t LParam, hkt::platform::DeferredReply AReply);
+    // The merged reload, when one is due. Anything that reads or changes the
+    // monitor's profile runs it first, so it never acts ahead of a message
+    // that came before.
+    void ReloadChangedProfiles();
     void WMLanguageChanged(std::int64_t WParam, std::int64_t LParam);
     void HandleButtonFunction(std::uint8_t ButtonIndex, std::uint16_t FunctionIndex, std::uint8_t State);
     bool WriteProfileID(std::int32_t Value);
@@ -197,6 +211,14 @@ private:
     // report held up for seconds (the monitor stopped) that came after the
     // read is the mouse's latest word.
     std::chrono::steady_clock::time_point FFreshReadAt{};
+    // The WM_PROFILE_CHANGED messages not reloaded for yet.
+    struct TProfileChanges {
+        bool Due = false;
+        std::int64_t LastLParam = 0;
+        std::optional<int> LastProfile; // the last one that named a profile
+        std::vector<hkt::platform::DeferredReply> Replies;
+    };
+    TProfileChanges FProfileChanges;
 };
 
 // The suite's message dialog (OK alone) without a loop of its own: it is

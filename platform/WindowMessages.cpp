@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -587,6 +588,36 @@ void MessageWindow::ArmDeadlineTimer()
     m_deadlineTimer->start(RemainingMs(head.deadline) + 1);
 }
 
+std::int64_t MessageWindow::Handle(int fd, const MessageFrame &frame, bool &deferred)
+{
+    // A handler may send, and that send's wait hands this window's messages
+    // to the handler again: each keeps its own.
+    const int outerFd = std::exchange(m_handlingFd, fd);
+    const MessageFrame outerFrame = std::exchange(m_handlingFrame, frame);
+    const bool outerDeferred = std::exchange(m_replyDeferred, false);
+    const std::int64_t result = m_handler ? m_handler(frame.message, frame.wParam, frame.lParam) : 0;
+    deferred = m_replyDeferred;
+    m_handlingFd = outerFd;
+    m_handlingFrame = outerFrame;
+    m_replyDeferred = outerDeferred;
+    return result;
+}
+
+DeferredReply MessageWindow::DeferReply()
+{
+    if (m_handlingFd < 0 || m_replyDeferred)
+        return {};
+    // A descriptor of its own: the connection is closed as ever once the
+    // handler returns, and the sender stays connected through this one.
+    const int fd = ::fcntl(m_handlingFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return {}; // answered as ever, when the handler returns
+    m_replyDeferred = true;
+    MessageFrame reply = m_handlingFrame;
+    reply.kind = MessageKind::Reply;
+    return DeferredReply(fd, reply);
+}
+
 void MessageWindow::Dispatch(int fd, const MessageFrame &frame)
 {
     if (frame.kind == MessageKind::Post) {
@@ -596,8 +627,9 @@ void MessageWindow::Dispatch(int fd, const MessageFrame &frame)
         }
         fd = -1; // a post has no reply
     }
-    const std::int64_t result = m_handler ? m_handler(frame.message, frame.wParam, frame.lParam) : 0;
-    if (fd < 0)
+    bool deferred = false;
+    const std::int64_t result = Handle(fd, frame, deferred);
+    if (fd < 0 || deferred)
         return;
     const auto bytes = EncodeMessageFrame({MessageKind::Reply, frame.message, frame.wParam, frame.lParam, result});
     // The sender may have given up meanwhile; a failed reply changes nothing here.
@@ -625,9 +657,49 @@ void MessageWindow::FlushHeldPosts()
     while (!m_heldPosts.empty() && !InsideSendWait()) {
         const MessageFrame frame = m_heldPosts.front();
         m_heldPosts.pop_front();
-        if (m_handler)
-            m_handler(frame.message, frame.wParam, frame.lParam);
+        bool deferred = false;
+        Handle(-1, frame, deferred);
     }
+}
+
+// ---- DeferredReply -------------------------------------------------------------
+
+DeferredReply::~DeferredReply()
+{
+    Close();
+}
+
+DeferredReply::DeferredReply(DeferredReply &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_frame(other.m_frame)
+{
+}
+
+DeferredReply &DeferredReply::operator=(DeferredReply &&other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_frame = other.m_frame;
+    }
+    return *this;
+}
+
+void DeferredReply::Reply(std::int64_t result)
+{
+    if (m_fd < 0)
+        return;
+    m_frame.result = result;
+    const auto bytes = EncodeMessageFrame(m_frame);
+    // The sender may have given up meanwhile; a failed reply changes nothing here.
+    WriteAll(m_fd, bytes.data(), bytes.size(), Clock::now() + kPostWriteLimit);
+    Close();
+}
+
+void DeferredReply::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace hkt::platform

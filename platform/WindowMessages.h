@@ -142,6 +142,33 @@ private:
 
 // ---- a window of this process ------------------------------------------------
 
+// The reply to a send, given after its handler has returned
+// (MessageWindow::DeferReply): the sender goes on waiting, within its own
+// timeout, until Reply() is called. One destroyed without a reply tells the
+// sender the message was lost, as a receiver that went away does.
+class DeferredReply {
+public:
+    DeferredReply() = default;
+    ~DeferredReply();
+    DeferredReply(DeferredReply &&other) noexcept;
+    DeferredReply &operator=(DeferredReply &&other) noexcept;
+    DeferredReply(const DeferredReply &) = delete;
+    DeferredReply &operator=(const DeferredReply &) = delete;
+
+    // A sender waits for it (a post has none).
+    explicit operator bool() const { return m_fd >= 0; }
+    // The sender's result; once.
+    void Reply(std::int64_t result);
+
+private:
+    friend class MessageWindow;
+    DeferredReply(int fd, const MessageFrame &frame) : m_fd(fd), m_frame(frame) {}
+    void Close();
+
+    int m_fd = -1;
+    MessageFrame m_frame;
+};
+
 class MessageWindow : public QObject {
     Q_OBJECT
 public:
@@ -172,6 +199,12 @@ public:
     const QString &ClassName() const { return m_className; }
     QString SocketPath() const { return m_socketPath; }
 
+    // Called by the handler while it handles a send: the reply is not
+    // written when the handler returns (its result is then ignored) but by
+    // the object returned, when the window has done what the sender waits
+    // for (work merged with the messages after it, say). Empty for a post.
+    DeferredReply DeferReply();
+
     // Used by the send wait: descriptors to watch, and one round of work on
     // whatever is ready. Not for callers outside this unit.
     void AppendPollFds(std::vector<int> &fds) const;
@@ -189,6 +222,9 @@ private:
     bool ReadInto(Connection &c);
     void CloseConnection(Connection &c);
     void Dispatch(int fd, const MessageFrame &frame);
+    // The handler, with `fd` the send it handles (-1: a post); true in
+    // `deferred` when it took the reply for later.
+    std::int64_t Handle(int fd, const MessageFrame &frame, bool &deferred);
     void QueuePost(const MessageFrame &frame);
     void FlushHeldPosts();
     void ScheduleFlush();
@@ -207,6 +243,11 @@ private:
     bool m_flushScheduled = false;
     bool m_postsInArrivalOrder = false;
     Handler m_handler;
+    // The send whose handler runs now (-1: none, or a post), and whether
+    // that handler took its reply for later.
+    int m_handlingFd = -1;
+    MessageFrame m_handlingFrame;
+    bool m_replyDeferred = false;
 
     friend std::optional<std::int64_t> SendWindowMessage(const WindowHandle &, std::uint32_t, std::int64_t,
                                                          std::int64_t, std::chrono::milliseconds);

@@ -172,17 +172,32 @@ bool TDeviceWriteGuard::RewriteOverwrittenReport(TMouseState AWhat, int AProfile
                                                  const std::function<std::uint32_t(int &)> &ARead,
                                                  const std::function<std::uint32_t()> &AWrite)
 {
+    // Nothing of the window's came after the report: the mouse is not asked.
     const TMouseStateNote *n = Note(AWhat, AProfile);
     if (!n || n->Serial <= AArrivedAt || n->Value == AReported)
         return false;
-    const int written = n->Value;
+    return SettleReport(AWhat, AProfile, AReported, AArrivedAt, ARead, AWrite) == TReportOutcome::Rewritten;
+}
+
+TDeviceWriteGuard::TReportOutcome TDeviceWriteGuard::SettleReport(TMouseState AWhat, int AProfile, int AReported,
+                                                                  std::uint64_t AArrivedAt,
+                                                                  const std::function<std::uint32_t(int &)> &ARead,
+                                                                  const std::function<std::uint32_t()> &AWrite)
+{
     int onTheMouse = -1;
-    // A mouse that does not answer, or that moved on from what the window
-    // wrote, is left alone: its own report of where it went follows.
-    if (ARead(onTheMouse) != 0 || onTheMouse != written)
-        return false;
+    if (ARead(onTheMouse) != 0)
+        return TReportOutcome::Unknown;
+    if (onTheMouse == AReported)
+        return TReportOutcome::Holds;
+    // Only a write of the window's own that came after the report and that
+    // the mouse still holds was made over the user's press: the press is
+    // newer, and the mouse gets it back. A mouse that moved on from both
+    // reports where it went by itself.
+    const TMouseStateNote *n = Note(AWhat, AProfile);
+    if (!n || n->Serial <= AArrivedAt || n->Value == AReported || onTheMouse != n->Value)
+        return TReportOutcome::NoLongerHeld;
     if (AWrite() != 0)
-        return false;
+        return TReportOutcome::Unknown;
     NoteMouseStateWritten(AWhat, AProfile, AReported);
-    return true;
+    return TReportOutcome::Rewritten;
 }

@@ -144,6 +144,21 @@ public:
     bool RewriteOverwrittenReport(TMouseState AWhat, int AProfile, int AReported, std::uint64_t AArrivedAt,
                                   const std::function<std::uint32_t(int &)> &ARead,
                                   const std::function<std::uint32_t()> &AWrite);
+    // The same judgement, made whether or not the window wrote there since,
+    // with the mouse read once in any case: what a report comes to when it
+    // is handled. Holds: the mouse holds the report's value. Rewritten: a
+    // write of the window's own after the report's arrival put the mouse
+    // elsewhere, and the report was written back. NoLongerHeld: the mouse has
+    // moved on from the report and no write of the window's own since
+    // explains it; its arrival may be late (a monitor that stalled hands it
+    // over after later writes of the window's), so nothing tells it is newer
+    // than what the mouse holds now, and it is left. Unknown: the mouse did
+    // not answer (ARead gives a non-zero result when the mouse could not
+    // tell), or the write back failed.
+    enum class TReportOutcome { Holds, Rewritten, NoLongerHeld, Unknown };
+    TReportOutcome SettleReport(TMouseState AWhat, int AProfile, int AReported, std::uint64_t AArrivedAt,
+                                const std::function<std::uint32_t(int &)> &ARead,
+                                const std::function<std::uint32_t()> &AWrite);
     // Whether a write of the window's own to that state came after AArrivedAt.
     bool WrittenSince(TMouseState AWhat, int AProfile, std::uint64_t AArrivedAt) const;
 

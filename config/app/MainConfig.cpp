@@ -1222,10 +1222,91 @@ void THKT75CFGMAIN::WMSwitchProfile(std::int64_t WParam, std::optional<std::uint
         return;
     const int tag = int(WParam);
     const std::uint64_t arrivedAt = AArrivedAt.value_or(FDevice->MouseStateWrites());
-    // The mouse itself has switched: the switch is never dropped (it comes
-    // here only when no run is in progress; should one be, it follows it).
-    FDevice->RunOrQueue([this, tag, arrivedAt] { FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt); });
+    // The mouse itself has switched: the switch is judged by the mouse's
+    // state, never dropped unread (it comes here only when no run is in
+    // progress; should one be, it follows it).
+    FDevice->RunOrQueue([this, tag, arrivedAt] {
+        if (FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt))
+            FLeftSwitch = {};
+        else
+            FLeftSwitch = {tag, DMRef.FProfileIndex, FDevice->MouseStateWrites()};
+    });
 }
+
+namespace {
+
+// What the mouse holds of a profile's level (its index) or rate (its code).
+std::uint32_t ReadMouseState(TkwHIDData &AHID, TDeviceWriteGuard::TMouseState AWhat, int AProfile, int &AValue)
+{
+    if (AWhat == TDeviceWriteGuard::TMouseState::CPILevel)
+        return ReadProfileCPIIndex(AHID, AProfile, AValue);
+    std::uint8_t v = 0;
+    const std::uint32_t r = ReadDeviceMemory(AHID, &v, 1, ReportRateAddress(AProfile));
+    AValue = v;
+    return r;
+}
+
+} // namespace
+
+int THKT75CFGMAIN::ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AValue)
+{
+    const int current = DMRef.FProfileIndex;
+    if (FLeftSwitch.Profile < 0 || FLeftSwitch.WindowProfile != current ||
+        FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At)) {
+        FLeftSwitch = {};
+        return current;
+    }
+    // The report may also have been made after the mouse left that profile
+    // (on the window's, where a write of the window's own put it): where the
+    // mouse holds it tells, the profile it is on first.
+    int p = current;
+    FDevice->Run([&] {
+        FDevice->OnlyReads();
+        TkwHIDData &hid = FDevice->HID();
+        const auto holds = [&](int AProfile) {
+            int onTheMouse = -1;
+            return ReadMouseState(hid, AWhat, AProfile, onTheMouse) == 0 && onTheMouse == AValue;
+        };
+        if (holds(current))
+            FLeftSwitch = {}; // the mouse's reports are on the window's profile again
+        else if (holds(FLeftSwitch.Profile))
+            p = FLeftSwitch.Profile;
+    });
+    return p;
+}
+
+namespace {
+
+// The record of the profile a report of the mouse's is for: the working copy
+// of the current profile, or a copy of another profile's store, kept back in
+// it as a whole and marked as a change of the current profile is.
+class TReportedRecord {
+public:
+    TReportedRecord(TDM &ADM, int AProfile) : FDM(ADM), FProfile(AProfile)
+    {
+        if (!IsCurrent()) {
+            FCopy = std::make_unique<TMouseProfileInfo>();
+            FDM.ReadProfileInfo(*FCopy, FProfile);
+        }
+    }
+    bool IsCurrent() const { return FProfile == FDM.FProfileIndex; }
+    TMouseProfileInfo &Info() { return FCopy ? *FCopy : FDM.FCurrentProfileInfo; }
+    void SaveBack()
+    {
+        if (!FCopy) {
+            FDM.SaveBackToCurrentProfileInfo();
+        } else if (FDM.SaveBackToProfileInfo(*FCopy, FProfile)) {
+            FDM.SetProfileChanged(FProfile, true);
+        }
+    }
+
+private:
+    TDM &FDM;
+    int FProfile;
+    std::unique_ptr<TMouseProfileInfo> FCopy;
+};
+
+} // namespace
 
 void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt)
 {
@@ -1233,19 +1314,21 @@ void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::ui
         return;
     using State = TDeviceWriteGuard::TMouseState;
     const int level = int(WParam);
-    const int p = DMRef.FProfileIndex;
-    const bool changed = DMRef.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex != level;
-    DMRef.FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex = std::int32_t(level);
+    const int p = ReportedProfile(State::CPILevel, level);
+    TReportedRecord record(DMRef, p);
+    TMouseProfileInfo &info = record.Info();
+    const bool changed = info.ConfigInfo.CurrentCPIIndex != level;
+    info.ConfigInfo.CurrentCPIIndex = std::int32_t(level);
     if (AArrivedAt && FDevice->WrittenSince(State::CPILevel, p, *AArrivedAt)) {
         // The window's own write of this profile's table (APPLY) came after
         // the user's press: the mouse gets the press back.
         TDeviceCPITable table{};
-        EncodeCPITable(DMRef.FCurrentProfileInfo, table);
+        EncodeCPITable(info, table);
         TkwHIDData &hid = FDevice->HID();
         FDevice->Run([&] {
             FDevice->RewriteOverwrittenReport(
                 State::CPILevel, p, table.CurrentCPIIndex, *AArrivedAt,
-                [&](int &onTheMouse) { return ReadProfileCPIIndex(hid, p, onTheMouse); },
+                [&](int &onTheMouse) { return ReadMouseState(hid, State::CPILevel, p, onTheMouse); },
                 [&] { return WriteCPITable(hid, table, CPITableAddress(p)); });
         });
     }
@@ -1255,8 +1338,9 @@ void THKT75CFGMAIN::WMCPIIndexChanged(std::int64_t WParam, std::optional<std::ui
     // takes it from the mouse should the PC never store it.
     DMRef.NoteMouseHoldsLevel(p, level);
     if (changed)
-        DMRef.SaveBackToCurrentProfileInfo();
-    FDPI->ShowCPILevelSelection();
+        record.SaveBack();
+    if (record.IsCurrent())
+        FDPI->ShowCPILevelSelection();
 }
 
 void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt)
@@ -1265,7 +1349,7 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
     if (rate == 0)
         return; // not a rate code of the mouse
     using State = TDeviceWriteGuard::TMouseState;
-    const int p = DMRef.FProfileIndex;
+    const int p = ReportedProfile(State::ReportRate, int(WParam));
     if (AArrivedAt && FDevice->WrittenSince(State::ReportRate, p, *AArrivedAt)) {
         // APPLY wrote this profile's rate after the user's press: the mouse
         // gets the press back.
@@ -1274,21 +1358,19 @@ void THKT75CFGMAIN::WMReportRateChanged(std::int64_t WParam, std::optional<std::
         FDevice->Run([&] {
             FDevice->RewriteOverwrittenReport(
                 State::ReportRate, p, code, *AArrivedAt,
-                [&](int &onTheMouse) {
-                    std::uint8_t v = 0;
-                    const std::uint32_t r = ReadDeviceMemory(hid, &v, 1, ReportRateAddress(p));
-                    onTheMouse = v;
-                    return r;
-                },
+                [&](int &onTheMouse) { return ReadMouseState(hid, State::ReportRate, p, onTheMouse); },
                 [&] { return WriteReportRate(hid, code, ReportRateAddress(p)); });
         });
     }
     DMRef.NoteMouseHoldsRate(p, rate);
-    const bool changed = DMRef.FCurrentProfileInfo.ConfigInfo.ReportRate != rate;
-    DMRef.FCurrentProfileInfo.ConfigInfo.ReportRate = std::uint16_t(rate);
+    TReportedRecord record(DMRef, p);
+    TMouseProfileInfo &info = record.Info();
+    const bool changed = info.ConfigInfo.ReportRate != rate;
+    info.ConfigInfo.ReportRate = std::uint16_t(rate);
     // Kept in the profile's store as the level is; a change made on the
     // mouse is no edit of the window's, so the close question does not ask.
     if (changed)
-        DMRef.SaveBackToCurrentProfileInfo();
-    ShowLevelAndRate();
+        record.SaveBack();
+    if (record.IsCurrent())
+        ShowLevelAndRate();
 }

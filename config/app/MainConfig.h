@@ -151,10 +151,13 @@ public:
     // no input meanwhile. Also the session's end.
     void WMExitProgram();
     // The mouse's own changes. AArrivedAt: the gate's MouseStateWrites() when
-    // the message arrived (none: now). Each is kept in the current profile's
-    // store like an edit made in the window; the mouse is written only when
-    // one of the window's own writes has put something else there since the
-    // report arrived (TDeviceWriteGuard::RewriteOverwrittenReport).
+    // the message arrived (none: now). A switch is followed only when the
+    // mouse still stands by it (TMainConfigProfiles::SwitchMadeOnTheMouse).
+    // A level or rate is kept like an edit made in the window, in the store
+    // of the profile the mouse made it on (ReportedProfile); the mouse is
+    // written only when one of the window's own writes has put something
+    // else there since the report arrived
+    // (TDeviceWriteGuard::RewriteOverwrittenReport).
     void WMSwitchProfile(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt = std::nullopt);
     void WMCPIIndexChanged(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt = std::nullopt);
     void WMReportRateChanged(std::int64_t WParam, std::optional<std::uint64_t> AArrivedAt = std::nullopt);
@@ -296,6 +299,21 @@ private:
     std::unique_ptr<TRunInputLock> FInputLock;
     TPendingMessages FPendingMessages;
     bool FDrainingMessages = false;
+    // The profile a level or rate report of the mouse's (AValue: the level
+    // index or rate code) was made on: that of the switch the mouse reported
+    // last. That is the window's current profile, except after a switch the
+    // window left (the mouse had moved on from it by the time it was
+    // handled): the reports behind it may still have been made on its
+    // profile, up to the next switch reported or a write of the window's own
+    // of the active profile (or the window's own switch). Then the mouse is
+    // asked where it holds the value.
+    int ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AValue);
+    struct TLeftSwitch {
+        int Profile = -1;       // none
+        int WindowProfile = -1; // the window's current profile then
+        std::uint64_t At = 0;   // the gate's MouseStateWrites() then
+    };
+    TLeftSwitch FLeftSwitch;
     QTimer *FDrainRetry = nullptr; // while a dialog holds the messages back
     QTimer *FReadAgain = nullptr;  // a read of the levels and rates that failed
     int FReadAgainLeft = 0;

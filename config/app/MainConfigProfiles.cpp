@@ -87,7 +87,9 @@ bool TMainConfigProfiles::SwitchProfile(int ATag, const std::optional<std::uint6
         return false;
     TDeviceWriteGuard &device = FHost.DeviceWrites();
     using State = TDeviceWriteGuard::TMouseState;
-    return device.Run([&] {
+    using Outcome = TDeviceWriteGuard::TReportOutcome;
+    bool switched = false;
+    device.Run([&] {
         // The mouse first, before anything that takes time (the stores'
         // flushes to disk, the pages): the mouse can change by itself at any
         // moment, so what decides the write and the write are one step.
@@ -95,15 +97,23 @@ bool TMainConfigProfiles::SwitchProfile(int ATag, const std::optional<std::uint6
         auto write = [&] { return WriteActiveProfile(hid, std::uint8_t(ATag), ACTIVE_PROFILE_ADDRESS); };
         bool written = false;
         if (AArrivedAt) {
-            written = device.RewriteOverwrittenReport(
+            const Outcome outcome = device.SettleReport(
                 State::ActiveProfile, ATag, ATag, *AArrivedAt,
                 [&](int &onTheMouse) {
                     std::uint8_t v = 0;
                     const std::uint32_t r = ReadActiveProfile(hid, v, ACTIVE_PROFILE_ADDRESS);
                     onTheMouse = v;
-                    return r;
+                    // A byte that names no profile tells nothing.
+                    return r != 0 ? r : v < PROFILE_COUNT ? 0u : 1u;
                 },
                 write);
+            if (outcome == Outcome::NoLongerHeld) {
+                // The window and its stores stay; the monitor, which followed
+                // the report, comes back to the window's profile.
+                device.NotifyMonitorProfileChanged();
+                return;
+            }
+            written = outcome == Outcome::Rewritten;
         } else if (write() == 0) {
             device.NoteMouseStateWritten(State::ActiveProfile, ATag, ATag);
             written = true;
@@ -114,6 +124,7 @@ bool TMainConfigProfiles::SwitchProfile(int ATag, const std::optional<std::uint6
         TDM &dm = FHost.DataModule();
         if (!dm.SwitchToProfile(ATag))
             return;
+        switched = true;
         dm.SaveBackAllProfileSettingInfo();
         TMainConfigState &state = FHost.State();
         auto loadMouseSettings = [&] {
@@ -128,6 +139,7 @@ bool TMainConfigProfiles::SwitchProfile(int ATag, const std::optional<std::uint6
         device.Pump();
         device.NotifyMonitorProfileChanged();
     });
+    return switched;
 }
 
 void TMainConfigProfiles::WriteCurrentCPITable(int AProfile)

@@ -33,14 +33,21 @@ public:
     // A click on the profile button whose Tag is ATag (also RESET ALL). True
     // when the switch ran.
     bool BtnProfile1Click(int ATag);
-    // A switch the mouse itself made (WM_SWITCH_PROFILE): the window and the
-    // monitor follow it as a click would, but the mouse, which is on that
-    // profile already or has moved on by itself, is not written; only when
-    // one of the window's own writes has put it on another profile since the
-    // report arrived (AArrivedAt: the gate's MouseStateWrites() then; APPLY
-    // during the switch) is the switch written back, decided and written in
-    // one step before the window's stores and pages
-    // (TDeviceWriteGuard::RewriteOverwrittenReport). True when the switch ran.
+    // A switch the mouse itself made (WM_SWITCH_PROFILE). The mouse's active
+    // profile is read first, and decides, in one step before the window's
+    // stores and pages (TDeviceWriteGuard::SettleReport):
+    //  - the mouse is on that profile (or does not answer): the window and
+    //    the monitor follow it as a click would, and the mouse is not written;
+    //  - one of the window's own writes has put the mouse on another profile
+    //    since the report arrived (AArrivedAt: the gate's MouseStateWrites()
+    //    then; APPLY during the switch): the switch is written back, then
+    //    followed;
+    //  - the mouse has moved on from it otherwise (by itself, or put back by
+    //    a write of the window's that the report reached the window after,
+    //    as from a monitor that stalled): the report is left; the window and
+    //    the stores stay, and the monitor, which followed the report, is told
+    //    the window's profile again.
+    // True when the window is on the switch's profile afterwards.
     bool SwitchMadeOnTheMouse(int ATag, std::uint64_t AArrivedAt);
     void BtnRestorClick();
     void BtnRestoreallClick();
@@ -56,6 +63,7 @@ protected:
 
 private:
     void WriteCurrentCPITable(int AProfile);
+    // True when the window switched.
     bool SwitchProfile(int ATag, const std::optional<std::uint64_t> &AArrivedAt);
 
     TMainConfigHost &FHost;

@@ -766,20 +766,23 @@ TEST_F(WriteGateTest, TheMousesSwitchWaitsWhileABarIsHeld)
 
 // A switch reaches the window after the mouse made it; by then the mouse may
 // have moved on by itself (cycle presses a few ms apart), or be gone. The
-// window follows the reported switch, and the monitor hears of it, but the
 // mouse, which made the switch itself, is not written: an older switch is
-// never written back over a newer state of the mouse.
+// never written back over a newer state of the mouse. The window follows a
+// switch the mouse stands by (or, gone, cannot be asked about); one the mouse
+// has moved on from moves nothing, and the monitor, which followed the
+// report, hears of the window's profile.
 TEST_F(WriteGateTest, ASwitchFromTheMouseIsNotWrittenBack)
 {
     struct Case {
         const char *name;
         int mouseOn;  // the mouse's profile when the window handles the switch
         bool unplugged;
+        int windowOn; // the window's profile afterwards
     };
     const Case cases[] = {
-        {"the mouse is on the switch's profile", 1, false},
-        {"the mouse has moved on by itself", 2, false},
-        {"the mouse is gone", 1, true},
+        {"the mouse is on the switch's profile", 1, false, 1},
+        {"the mouse has moved on by itself", 2, false, 0},
+        {"the mouse is gone", 1, true, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -789,7 +792,8 @@ TEST_F(WriteGateTest, ASwitchFromTheMouseIsNotWrittenBack)
             m_mouse->Unplug();
         m_mouse->ClearLog();
         Send(Switch(1));
-        ASSERT_TRUE(SettledOn(1));
+        ASSERT_TRUE(SettledOn(c.windowOn));
+        EXPECT_EQ(Dm().FAllProfileSettingInfo.CurrentGame, c.windowOn);
         EXPECT_TRUE(ActiveWrites().empty());
         if (c.unplugged)
             m_mouse->Plug();
@@ -799,6 +803,96 @@ TEST_F(WriteGateTest, ASwitchFromTheMouseIsNotWrittenBack)
         m_monitor.reset();
         m_monitorProfiles.clear();
     }
+}
+
+// The mouse switched while the monitor was stalled, and the window wrote the
+// active profile (APPLY, a profile button) before the stalled monitor passed
+// the switch on: the user's last action is the window's, and the mouse holds
+// what it wrote. The late report moves neither the window nor its stores;
+// the monitor comes back to the window's profile, which is the mouse's.
+TEST_F(WriteGateTest, ASwitchReportedAfterAWriteOfTheWindowsOwnIsLeft)
+{
+    struct Case {
+        const char *name;
+        int windowOn; // the profile the window's own write leaves everywhere
+        std::function<void(WriteGateTest &)> write;
+    };
+    const Case cases[] = {
+        {"APPLY", 0, [](WriteGateTest &t) { EXPECT_EQ(t.Form().ApplySettings(), TApplyOutcome::Written); }},
+        {"PROFILE2", 1, [](WriteGateTest &t) { QTest::mouseClick(t.Form().BtnProfile[1], Qt::LeftButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        THKT75CFGMAIN &form = FormOnFirstProfileWithMonitor();
+        form.DeviceWrites().SetWaitMs(5);
+        m_mouse->SetProfile(3);
+        c.write(*this);
+        ASSERT_TRUE(SettledOn(c.windowOn));
+        m_mouse->ClearLog();
+        Send(Switch(3));
+        ASSERT_TRUE(SettledOn(c.windowOn));
+        EXPECT_EQ(m_monitorProfiles.back(), c.windowOn);
+        EXPECT_EQ(Dm().FAllProfileSettingInfo.CurrentGame, c.windowOn);
+        EXPECT_TRUE(form.BtnProfile[size_t(c.windowOn)]->isChecked());
+        EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(c.windowOn)});
+        EXPECT_TRUE(ActiveWrites().empty());
+        // A rate chosen on the mouse afterwards is the window's profile's.
+        const int rate3 = RateOf(3);
+        const int code = RateOf(c.windowOn) == 125 ? 4 : 8;
+        m_mouse->SetRateCode(code);
+        Post(Rate(code));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RateOf(c.windowOn) == (code == 8 ? 125 : 250); }, kWait));
+        EXPECT_EQ(RateOf(3), rate3);
+        m_form.reset();
+        m_monitor.reset();
+        m_monitorProfiles.clear();
+        m_mouse->SetProfile(0);
+    }
+}
+
+// The mouse's level and rate reports belong to the profile it was on when it
+// made them: behind a switch the window left, that is the switch's profile,
+// not the window's, until the next switch.
+TEST_F(WriteGateTest, TheReportsBehindALeftSwitchGoToItsProfile)
+{
+    THKT75CFGMAIN &form = FormOnFirstProfileWithMonitor();
+    std::vector<int> rates;
+    for (int p = 0; p < PROFILE_COUNT; ++p)
+        rates.push_back(RateOf(p));
+    ASSERT_NE(rates[3], 125);
+    ASSERT_NE(rates[2], 250);
+    // A level neither profile 4's store nor the mouse's profiles 1 and 4 have.
+    int level3 = 1;
+    while (level3 == Stored(3).ConfigInfo.CurrentCPIIndex || level3 == Mem(hkt::sim::DpiTableAddr(0) + 1, 1)[0] ||
+           level3 == Mem(hkt::sim::DpiTableAddr(3) + 1, 1)[0])
+        ++level3;
+    ASSERT_LT(level3, 5);
+    m_mouse->ClearLog();
+    // On the mouse: profile 4, 125 Hz and a level there, then profile 3; the
+    // monitor passes it all on late, with the mouse on profile 3.
+    m_mouse->SetProfile(3);
+    m_mouse->SetRateCode(8);
+    m_mouse->SetDpiLevel(level3);
+    m_mouse->SetProfile(2);
+    Send(Switch(3));
+    Post(Rate(8));
+    Post(Level(level3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Stored(3).ConfigInfo.CurrentCPIIndex == level3; }, kWait));
+    EXPECT_EQ(Dm().FProfileIndex, 0);
+    EXPECT_EQ(RateOf(3), 125);
+    EXPECT_FALSE(Dm().IsRateOwedToMouse(3));
+    EXPECT_FALSE(Dm().IsLevelOwedToMouse(3));
+    EXPECT_EQ(RateOf(0), rates[0]);
+    // Then the switch the mouse stands by, and a rate made there.
+    m_mouse->SetRateCode(4);
+    Send(Switch(2));
+    Post(Rate(4));
+    ASSERT_TRUE(SettledOn(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RateOf(2) == 250; }, kWait));
+    EXPECT_EQ(RateOf(3), 125);
+    EXPECT_EQ(RateOf(0), rates[0]);
+    EXPECT_TRUE(form.BtnProfile[2]->isChecked());
+    EXPECT_TRUE(ActiveWrites().empty());
 }
 
 // ---- another program holding the mouse ---------------------------------------------

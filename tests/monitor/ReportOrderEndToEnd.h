@@ -359,6 +359,11 @@ public:
         ASSERT_TRUE(m_monitor->waitForStarted(30000));
         ASSERT_TRUE(WaitFor([&] { return bool(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime())); }));
     }
+    // The monitor stalled as a process the system does not schedule (a
+    // swapped-out or debugged one), and let go again: what reached it
+    // meanwhile waits in its queues.
+    void SuspendMonitor() { ::kill(pid_t(m_monitor->processId()), SIGSTOP); }
+    void ResumeMonitor() { ::kill(pid_t(m_monitor->processId()), SIGCONT); }
     // The monitor ended by the session, or crashed.
     void StopMonitor()
     {
@@ -686,6 +691,7 @@ protected:
             m_window->waitForFinished(5000);
         }
         if (m_monitor && m_monitor->state() != QProcess::NotRunning) {
+            ResumeMonitor();
             m_monitor->terminate();
             if (!m_monitor->waitForFinished(15000))
                 m_monitor->kill();

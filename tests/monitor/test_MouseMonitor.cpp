@@ -351,6 +351,81 @@ TEST_F(MonitorTest, ProfileIdIsStoredOnlyForAProfileZeroToFour)
     }
 }
 
+// A store that counts the reads of one value: each reload of the profiles
+// reads the profile-group record once.
+class ReadCountingStore : public ValueStore {
+public:
+    ReadCountingStore(std::shared_ptr<ValueStore> ABelow, QString AName) : m_below(std::move(ABelow)), m_name(AName) {}
+    bool OpenKey(const QString &k, bool c) override { return m_below->OpenKey(k, c); }
+    bool ValueExists(const QString &k, const QString &n) override { return m_below->ValueExists(k, n); }
+    ReadStatus ReadValue(const QString &k, const QString &n, QByteArray &d) override
+    {
+        if (n.compare(m_name, Qt::CaseInsensitive) == 0)
+            ++reads;
+        return m_below->ReadValue(k, n, d);
+    }
+    bool WriteValue(const QString &k, const QString &n, const QByteArray &d) override
+    {
+        return m_below->WriteValue(k, n, d);
+    }
+    bool DeleteValue(const QString &k, const QString &n) override { return m_below->DeleteValue(k, n); }
+    bool RenameValue(const QString &k, const QString &n, const QString &to) override
+    {
+        return m_below->RenameValue(k, n, to);
+    }
+    int reads = 0;
+
+private:
+    std::shared_ptr<ValueStore> m_below;
+    QString m_name;
+};
+
+// WM_PROFILE_CHANGED sent and posted in a burst (several senders, or a
+// monitor that was busy meanwhile) is one reload of the stores. Each sender
+// is answered only after it, "ProfileID" and the monitor's profile are the
+// last message's, and a message behind the burst acts on that profile.
+TEST_F(MonitorTest, ABurstOfProfileChangesIsOneReloadAnsweredAfterIt)
+{
+    auto counting = std::make_shared<ReadCountingStore>(m_store, QLatin1String(PROFILE_SETTING_GROUP_VALUE_NAME));
+    m_dm = std::make_unique<TDM>(TDMRoots{counting, ProgramFolder(), m_tmp.path() + "/docs/"});
+    DM = m_dm.get();
+    constexpr int kLast = 3;
+    for (int q = 0; q < 5; ++q)
+        StoreButtonRow(q, 5, q == kLast ? 28 : 1);
+    Form();
+    const WindowHandle monitor = FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime());
+    ASSERT_TRUE(monitor);
+    const int readsBefore = counting->reads;
+    // Every sender's answer, and whether the reload had run to its end then.
+    std::vector<std::optional<std::int64_t>> answers;
+    int answeredBeforeTheReload = 0;
+    std::vector<std::unique_ptr<AsyncWindowSend>> sends;
+    constexpr int kBurst = 120;
+    for (int i = 0; i < kBurst; ++i) {
+        const int p = i == kBurst - 1 ? kLast : (i % 2 == 0 ? 1 : 4);
+        if (i % 3 == 0) {
+            ASSERT_TRUE(PostWindowMessage(monitor, WM_PROFILE_CHANGED, 1, p));
+            continue;
+        }
+        sends.push_back(std::make_unique<AsyncWindowSend>(
+            monitor, WM_PROFILE_CHANGED, 1, p, [&](std::optional<std::int64_t> r) {
+                answers.push_back(r);
+                if (counting->reads == readsBefore || ProfileID() != Dword(kLast))
+                    ++answeredBeforeTheReload;
+            }));
+    }
+    // Behind the burst: button 5 is "MAIL" in the last message's profile only.
+    ASSERT_TRUE(PostWindowMessage(monitor, WM_DEVICE_KEY, 5, 1));
+    ASSERT_TRUE(SpinUntil([&] { return answers.size() == sends.size() && m_mic->setCalls > 0; }));
+    EXPECT_EQ(counting->reads - readsBefore, 1) << "reloads for " << kBurst << " messages";
+    EXPECT_EQ(answeredBeforeTheReload, 0);
+    for (const auto &a : answers)
+        EXPECT_EQ(a, std::optional<std::int64_t>(0));
+    EXPECT_EQ(ProfileID(), Dword(kLast));
+    EXPECT_EQ(m_dm->FProfileIndex, kLast);
+    EXPECT_EQ(m_mic->setCalls, 1);
+}
+
 TEST_F(MonitorTest, ProfileChangedReloadsTheGroupRecordBeforeTheCurrentProfile)
 {
     // The stored group record names profile 3 for its current group; the

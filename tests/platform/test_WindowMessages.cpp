@@ -331,6 +331,50 @@ TEST_F(WindowMessagesTest, ASendIsHandledAfterThePostsThatReachedTheWindowBefore
     EXPECT_EQ(peer->NextLine(), QStringLiteral("result 77"));
 }
 
+// A handler may answer a send later: the sender (waiting or not) gets the
+// result given then, and a reply dropped unanswered tells it the message was
+// lost. A post has no reply to take.
+TEST_F(WindowMessagesTest, AReplyTakenForLaterReachesTheSenderWhenGiven)
+{
+    std::vector<Received> log;
+    auto w = MakeWindow(QStringLiteral("TWINA"), log);
+    std::vector<DeferredReply> later;
+    int postsWithAReply = 0;
+    w->SetHandler([&](std::uint32_t m, std::int64_t wp, std::int64_t lp) -> std::int64_t {
+        log.push_back({m, wp, lp, InsideSendWait()});
+        DeferredReply reply = w->DeferReply();
+        if (m == 7043)
+            postsWithAReply += reply ? 1 : 0;
+        else
+            later.push_back(std::move(reply));
+        return 77; // not what the sender gets
+    });
+    const WindowHandle window = FindWindowByClass(QStringLiteral("TWINA"), m_root);
+    std::vector<std::optional<std::int64_t>> first, second;
+    AsyncWindowSend a(window, 7035, 1, 2, [&](std::optional<std::int64_t> r) { first.push_back(r); });
+    AsyncWindowSend b(window, 7035, 1, 3, [&](std::optional<std::int64_t> r) { second.push_back(r); });
+    ASSERT_TRUE(PostWindowMessage(window, 7043, 8, 0));
+    auto peer = StartPeer({QStringLiteral("TCFG")});
+    peer->Command(QStringLiteral("send TWINA 7035 1 4"));
+    ASSERT_EQ(peer->NextLine(), QStringLiteral("sending"));
+    ASSERT_TRUE(SpinUntil([&] { return later.size() == 3 && log.size() == 4; }));
+    SpinBriefly();
+    EXPECT_TRUE(first.empty() && second.empty()) << "answered when the handler returned";
+    EXPECT_EQ(postsWithAReply, 0);
+    ASSERT_TRUE(later[0] && later[1] && later[2]);
+
+    later[0].Reply(42);
+    later[0].Reply(43); // once
+    ASSERT_TRUE(SpinUntil([&] { return !first.empty(); }));
+    later[2].Reply(-5);
+    EXPECT_EQ(peer->NextLine(), QStringLiteral("result -5"));
+    later[1] = DeferredReply();
+    ASSERT_TRUE(SpinUntil([&] { return !second.empty(); }));
+    EXPECT_EQ(first, (std::vector<std::optional<std::int64_t>>{42}));
+    EXPECT_EQ(second, (std::vector<std::optional<std::int64_t>>{std::nullopt}));
+    EXPECT_FALSE(w->DeferReply()) << "outside a handler";
+}
+
 TEST_F(WindowMessagesTest, MalformedFramesAreDropped)
 {
     std::vector<Received> log;
