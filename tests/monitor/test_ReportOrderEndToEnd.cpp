@@ -806,8 +806,9 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
             ASSERT_TRUE(armAt(n));
             const qint64 before = t.MouseLogSeq();
             ASSERT_TRUE(t.ClickApply());
-            if (n == 0)
+            if (n == 0) {
                 ASSERT_TRUE(WaitFor([&] { return t.MouseRefreshedAfter(before); })) << "APPLY did not run to its end";
+            }
         }
         if (n == 0) {
             // The saves have stopped once none came for a while.
