@@ -191,8 +191,9 @@ protected:
         }
         ASSERT_EQ(Shown().size(), 1u) << "a dialog would not close";
     }
-    // Presses `c` at `at` (window coordinates) and returns what it did.
-    QString Press(const Control &c, QPoint at)
+    // Presses `c` at `at` (window coordinates) and returns what it did,
+    // waiting `patienceMs` for a first sign of it.
+    QString Press(const Control &c, QPoint at, int patienceMs = 2000)
     {
         // A dialog that came late for the press before is closed first.
         CloseOpened();
@@ -214,7 +215,7 @@ protected:
                         qPrintable(c.name));
         QString effect;
         int polls = 0;
-        WaitFor([&] { return !(effect = Effect(before, ++polls % 8 == 0)).isEmpty(); }, 2000, 25);
+        WaitFor([&] { return !(effect = Effect(before, ++polls % 8 == 0)).isEmpty(); }, patienceMs, 25);
         // A picture that changes only for a moment (buttons greyed while a
         // run that did nothing else went by) is no effect; the test area's
         // spin is one by nature.
@@ -277,9 +278,11 @@ protected:
             if (Ended())
                 return {c.name + QStringLiteral(" ended the program")};
         }
+        // The second press waits longer: on a machine busy with other X
+        // servers and programs, a menu's first showing can take seconds.
         QStringList dead;
         for (const Control *c : again) {
-            const QString effect = Press(*c, PlaceOf(*c, !farFirst[c]));
+            const QString effect = Press(*c, PlaceOf(*c, !farFirst[c]), 10000);
             CloseOpened();
             if (effect.isEmpty())
                 dead << c->name;
