@@ -1226,6 +1226,8 @@ void THKT75CFGMAIN::WMSwitchProfile(std::int64_t WParam, std::optional<std::uint
     // state, never dropped unread (it comes here only when no run is in
     // progress; should one be, it follows it).
     FDevice->RunOrQueue([this, tag, arrivedAt] {
+        // Whatever is written, the switch's own sequence writes and says.
+        FDevice->OnlyReads();
         if (FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt))
             FLeftSwitch = {};
         else

@@ -107,6 +107,11 @@ bool TMainConfigProfiles::SwitchProfile(int ATag, const std::optional<std::uint6
                     return r != 0 ? r : v < PROFILE_COUNT ? 0u : 1u;
                 },
                 write);
+            // A report the mouse already stands by is only read: should
+            // another program hold the mouse meanwhile, the window must not
+            // say it wrote the settings.
+            if (outcome != Outcome::Rewritten)
+                device.OnlyReads();
             if (outcome == Outcome::NoLongerHeld) {
                 // The window and its stores stay; the monitor, which followed
                 // the report, comes back to the window's profile.

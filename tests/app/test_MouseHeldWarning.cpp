@@ -132,6 +132,32 @@ TEST_F(MouseHeldWarningTest, AStartAndAReplugEachSayOnceThatTheSettingsWereOnlyR
     EXPECT_EQ(Said(kMouseHeldElsewhereReadText), 2);
 }
 
+// A profile switch the mouse reports reads the mouse's active profile and
+// writes nothing when the mouse stands by it, or has moved on: no warning
+// says the settings were written (the monitor reports the mouse's profile
+// at its first read of a fresh store, right after the window's start).
+TEST_F(MouseHeldWarningTest, ASwitchReportedByTheMouseThatWritesNothingIsNotSaidToHaveWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(HoldTheMouse());
+    THKT75CFGMAIN &form = WatchedForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.empty(); }, kWait));
+    ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival());
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    const std::size_t sets = Sets().size();
+    m_mouse->SetProfile(3);
+    // Stood by, then no longer (the mouse is on 3, not 1).
+    for (const int reported : {3, 1}) {
+        const std::size_t before = Sets().size();
+        form.WMSwitchProfile(reported, form.DeviceWrites().MouseStateWrites());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Sets().size() > before && !form.DeviceWrites().Busy(); }, kWait));
+        ASSERT_NO_FATAL_FAILURE(Settle());
+    }
+    for (std::size_t i = sets; i < Sets().size(); ++i)
+        EXPECT_EQ(int(Sets()[i][1]), 3) << "report " << i << " is no read";
+    EXPECT_EQ(Said(kMouseHeldElsewhereText), 0);
+    EXPECT_EQ(m_dialogs.size(), 1u);
+}
+
 TEST_F(MouseHeldWarningTest, AfterApplyItSaysTheSettingsWereWrittenOnceTheProgressHasEnded)
 {
     THKT75CFGMAIN &form = WatchedForm();
