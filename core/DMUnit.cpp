@@ -1079,13 +1079,28 @@ bool TDM::SaveMouseHolds(const std::array<bool, PROFILE_COUNT> &which)
             // A value in doubt is stored as what the mouse held before,
             // beside the value written: this run's, or one an earlier
             // program left that no read has settled yet.
+            // A value still in doubt is no value the mouse is known to have
+            // held: when this run writes over it too, what the mouse held
+            // before the earlier write stays the one the next read settles
+            // both runs by (still that → neither write landed and the PC's
+            // value is owed). Only when this run writes exactly that value
+            // back does the earlier value in doubt take its place: the mouse
+            // found there then shows that this write never landed.
             TMouseHolds h = FMouseHolds[std::size_t(p)];
             TMouseHolds writing = FMouseWriting[std::size_t(p)];
             const TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(p)];
-            if (writing.Level < 0 && before.Level >= 0)
-                writing.Level = std::exchange(h.Level, before.Level);
-            if (writing.Rate <= 0 && before.Rate > 0)
-                writing.Rate = std::exchange(h.Rate, before.Rate);
+            if (before.Level >= 0) {
+                if (writing.Level < 0)
+                    writing.Level = std::exchange(h.Level, before.Level);
+                else if (writing.Level != before.Level)
+                    h.Level = before.Level;
+            }
+            if (before.Rate > 0) {
+                if (writing.Rate <= 0)
+                    writing.Rate = std::exchange(h.Rate, before.Rate);
+                else if (writing.Rate != before.Rate)
+                    h.Rate = before.Rate;
+            }
             const TMouseHolds pc = StoreLevelAndRate(p);
             const bool known = IsLevel(h.Level) && IsPollingRate(h.Rate) && IsLevel(pc.Level) &&
                                IsPollingRate(pc.Rate);

@@ -77,6 +77,14 @@ public:
         const auto reply = hkt::sim::ControlRequest(MouseSocket(), wire::Message{type, 0, arg, {}});
         return reply && reply->status == 0;
     }
+    // The next `failing` transfers fail (0: none fails any more).
+    bool FailTransfers(std::uint32_t failing)
+    {
+        QByteArray count;
+        wire::PutU32(count, failing);
+        const auto reply = hkt::sim::ControlRequest(MouseSocket(), wire::Message{wire::Type::FailAfter, 0, 0, count});
+        return reply && reply->status == 0;
+    }
     bool Profile(int p) { return OnTheMouse(wire::Type::Profile, std::uint32_t(p)); }
     bool Dpi(int level) { return OnTheMouse(wire::Type::Dpi, std::uint32_t(level)); }
     bool Rate(int code) { return OnTheMouse(wire::Type::Rate, std::uint32_t(code)); }

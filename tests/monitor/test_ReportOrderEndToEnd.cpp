@@ -847,6 +847,68 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
     t.SlowDiskForTheWindow(0);
 }
 
+// Two APPLYs killed before their writes, with a start between whose read of
+// the mouse failed: each run's edit stored on the PC and in doubt for the
+// mouse, which never got either. The next start's read finds the mouse as it
+// was before the first run, so the user's last edit is still owed, and the
+// next APPLY writes it.
+void TwoApplysKilledBeforeTheirWrites(ReportOrderEndToEnd &t)
+{
+    QTemporaryDir dir;
+    const QString arm = dir.path() + QStringLiteral("/arm");
+    const auto killedBeforeApplysWrites = [&](int code) {
+        ASSERT_TRUE(WaitFor([&] { return RecordStored(t); })) << "the window's start never stored the record";
+        ASSERT_TRUE(t.MouseQuiet());
+        t.ClickRate(code);
+        {
+            // The macro database is the last thing APPLY saves before it
+            // writes the mouse: the stores and the record hold the edit.
+            QFile f(arm);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("MacroSet.MSDB") > 0);
+        }
+        const qint64 applied = t.MouseLogSeq();
+        ASSERT_TRUE(t.ClickApply());
+        ASSERT_TRUE(t.Window().waitForFinished(60000)) << "the window was not killed before APPLY's writes";
+        ASSERT_EQ(t.Window().exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(t.MouseLogged(std::uint64_t(applied),
+                                [](const ReportOrderEndToEnd::LogEntry &e) {
+                                    return ReportOrderEndToEnd::IsWriteState(e, 0);
+                                }),
+                  0u)
+            << "APPLY opened the mouse's write bracket";
+        QFile::remove(arm);
+        QFile::remove(arm + QStringLiteral(".saves"));
+    };
+    ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+    const int before = t.MouseRate(0);
+    ASSERT_EQ(before, 2) << "the factory's 500 Hz";
+    t.KillTheWindowAtASave(arm);
+    ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+    ASSERT_NO_FATAL_FAILURE(killedBeforeApplysWrites(8)); // 125 Hz
+    ASSERT_EQ(t.MouseRate(0), before) << "the first APPLY wrote the mouse";
+    // Every transfer fails while the window starts, and through every retry
+    // of its read.
+    ASSERT_TRUE(t.FailTransfers(1u << 30));
+    const std::uint64_t failingFrom = t.MouseLastSeq();
+    t.KillTheWindowAtASave(arm);
+    ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+    ASSERT_TRUE(WaitFor([&] {
+        return t.MouseLogged(failingFrom, [](const ReportOrderEndToEnd::LogEntry &e) {
+                   return ReportOrderEndToEnd::IsTransfer(e) && e.status != 0;
+               }) != 0;
+    })) << "no read of the window's start failed";
+    ASSERT_TRUE(t.MouseQuiet(3000)) << "the window's reads never stopped";
+    ASSERT_TRUE(t.FailTransfers(0));
+    ASSERT_NO_FATAL_FAILURE(killedBeforeApplysWrites(4)); // 250 Hz
+    ASSERT_EQ(t.MouseRate(0), before) << "the second APPLY wrote the mouse";
+    // The mouse left alone: the next start and APPLY write the last edit.
+    t.SlowDiskForTheWindow(0);
+    ASSERT_NO_FATAL_FAILURE(t.StartWindow());
+    t.m_rate[0] = 4;
+    ExpectEveryProfileAsChosenAfterApply(t);
+    EXPECT_EQ(t.MouseRate(0), 4) << t.LevelAndRate(0);
+}
+
 class KilledAtASaveEndToEnd : public ReportOrderEndToEnd {};
 
 TEST_P(KilledAtASaveEndToEnd, TheMousesLaterChoiceIsKeptByTheNextApply)
@@ -859,6 +921,7 @@ const Row kKillRows[] = {
     {"OddSavesOfApply", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfApply, 1, 2); }},
     {"EvenSavesOfApply", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfApply, 2, 2); }},
     {"SavesOfTheStart", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfTheStart, 1, 1); }},
+    {"TwoApplysKilledBeforeTheirWrites", [](ReportOrderEndToEnd &t) { TwoApplysKilledBeforeTheirWrites(t); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crash, KilledAtASaveEndToEnd, ::testing::ValuesIn(kKillRows),

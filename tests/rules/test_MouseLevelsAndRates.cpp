@@ -80,6 +80,20 @@ protected:
         dm.ReadProfileInfo(*info, p);
         return info->ConfigInfo.ReportRate;
     }
+    // Profile 1's level and rate set on the mouse, a start that reads them,
+    // and what the PC then holds and owes, as case `c` of a table expects.
+    template <class Case>
+    std::unique_ptr<TDM> StartOnTheMouseAndExpect(const Case &c)
+    {
+        OnTheMouse(1, c.level, c.code);
+        auto dm = Start();
+        FollowMouseLevelsAndRates(*dm, ReadMouseLevelsAndRates(*m_hid));
+        EXPECT_EQ(Level(*dm, 1), c.expLevel) << c.name;
+        EXPECT_EQ(Rate(*dm, 1), c.expRate) << c.name;
+        EXPECT_EQ(dm->IsLevelOwedToMouse(1), c.levelOwed) << c.name;
+        EXPECT_EQ(dm->IsRateOwedToMouse(1), c.rateOwed) << c.name;
+        return dm;
+    }
     // An edit of the window: the profile's store and mark, as the pages do.
     static void Edit(TDM &dm, int p, int level, int rate)
     {
@@ -476,13 +490,7 @@ TEST_F(MouseLevelsAndRates, AWriteLeftInDoubtIsSettledByTheNextRead)
             ASSERT_TRUE(dm->SaveBackAllProfileInfo());
             EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), inDoubt.toHex(' ')) << c.name;
         }
-        OnTheMouse(1, c.level, c.code);
-        auto dm = Start();
-        FollowMouseLevelsAndRates(*dm, ReadMouseLevelsAndRates(*m_hid));
-        EXPECT_EQ(Level(*dm, 1), c.expLevel) << c.name;
-        EXPECT_EQ(Rate(*dm, 1), c.expRate) << c.name;
-        EXPECT_EQ(dm->IsLevelOwedToMouse(1), c.levelOwed) << c.name;
-        EXPECT_EQ(dm->IsRateOwedToMouse(1), c.rateOwed) << c.name;
+        auto dm = StartOnTheMouseAndExpect(c);
         // Settled: saved as what the read found, nothing in doubt.
         ASSERT_TRUE(dm->SaveBackAllProfileInfo());
         const QByteArray entry = Value(name).mid(8, 8);
@@ -503,4 +511,71 @@ TEST_F(MouseLevelsAndRates, AWriteLeftInDoubtIsSettledByTheNextRead)
     dm->EndOwedWrites();
     ASSERT_TRUE(dm->SaveMouseHolds({true, true, true, true, true}));
     EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), written.toHex(' '));
+}
+
+// Two APPLYs each killed before their writes, with a start between whose read
+// of the mouse failed: the second run must not take the first one's value in
+// doubt for what the mouse held. The next read settles both runs from what the
+// mouse held before the first: still that, and the user's last edit is owed.
+TEST_F(MouseLevelsAndRates, TwoWritesLeftInDoubtAreSettledByWhatTheMouseHeldBeforeTheFirst)
+{
+    // Profile 1 holds level 1 and 500 Hz in the PC and the mouse.
+    struct Case {
+        const char *name;
+        int firstLevel, firstRate;   // the first run's edit
+        int secondLevel, secondRate; // the second's
+        int level, code;             // what the mouse holds at the settling read
+        int expLevel, expRate;       // the PC's afterwards
+        bool levelOwed, rateOwed;
+    };
+    const Case cases[] = {
+        {"neither write landed: the last edit is owed", 3, 125, 2, 250, 1, 0x02, 2, 250, true, true},
+        {"the second write landed", 3, 125, 2, 250, 2, 0x04, 2, 250, false, false},
+        {"changed on the mouse since", 3, 125, 2, 250, 0, 0x01, 0, 1000, false, false},
+        // Back to what the mouse held: the first value in doubt is the one
+        // that shows the second write never landed.
+        {"edited back, the first write had landed", 3, 125, 1, 500, 3, 0x08, 1, 500, true, true},
+        {"edited back, neither landed", 3, 125, 1, 500, 1, 0x02, 1, 500, false, false},
+    };
+    const QString name = QStringLiteral("LevelsAndRatesInTheMouse");
+    for (const Case &c : cases) {
+        FreshStoreAndMouse(c.name);
+        OnTheMouse(1, 1, 0x02);
+        {
+            auto dm = Start();
+            FollowMouseLevelsAndRates(*dm, ReadMouseLevelsAndRates(*m_hid));
+            Edit(*dm, 1, 1, 500);
+            ASSERT_TRUE(dm->SaveBackAllProfileInfo());
+            ASSERT_FALSE(dm->IsLevelOwedToMouse(1)) << c.name;
+            ASSERT_FALSE(dm->IsRateOwedToMouse(1)) << c.name;
+        }
+        // The first APPLY stores its values in doubt and its profiles, and is
+        // killed before it writes the mouse.
+        {
+            auto dm = Start();
+            Edit(*dm, 1, c.firstLevel, c.firstRate);
+            ASSERT_TRUE(dm->SaveOwedWritesAhead()) << c.name;
+            ASSERT_TRUE(dm->SaveBackAllProfileInfo()) << c.name;
+        }
+        // A start whose read of the mouse fails; then the second APPLY, killed
+        // before its writes too.
+        {
+            auto dm = Start();
+            m_mouse->FailAfter(0, 10);
+            FollowMouseLevelsAndRates(*dm, ReadMouseLevelsAndRates(*m_hid));
+            m_mouse->FailAfter(0, 0);
+            Edit(*dm, 1, c.secondLevel, c.secondRate);
+            ASSERT_TRUE(dm->SaveOwedWritesAhead()) << c.name;
+            ASSERT_TRUE(dm->SaveBackAllProfileInfo()) << c.name;
+        }
+        // Nothing else was in doubt: what the mouse held before the first run
+        // is what the record keeps.
+        const QByteArray entry = Value(name).mid(8, 8);
+        ASSERT_EQ(entry.size(), 8) << c.name;
+        const bool back = c.secondRate == 500;
+        EXPECT_EQ(int(std::uint8_t(entry[0])), back ? c.firstLevel : 1) << c.name;
+        EXPECT_EQ(int(std::uint8_t(entry[2]) | std::uint8_t(entry[3]) << 8), back ? c.firstRate : 500) << c.name;
+
+        StartOnTheMouseAndExpect(c);
+    }
 }

@@ -5,7 +5,9 @@
  * and its target is appended as a line to that file's ".saves" neighbour.
  * The file holds a number N: right after the N-th such rename the process
  * sends itself SIGKILL, so nothing of what it would have done next (its next
- * save, its next report to the mouse) happens. N = 0 only counts. */
+ * save, its next report to the mouse) happens. N = 0 only counts. The file
+ * may name a file instead ("MacroSet.MSDB"): then the kill comes right after
+ * the first save of a file of that name. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,14 +17,22 @@
 #include <string.h>
 #include <unistd.h>
 
-static long armed_at(const char *arm)
+/* -1 when not armed; the count to kill at, or 0 with `name` set to the file
+ * name to kill at (empty: only count). */
+static long armed_at(const char *arm, char *name, size_t size)
 {
+    name[0] = '\0';
     FILE *f = fopen(arm, "re");
     if (!f)
         return -1;
     long n = 0;
-    if (fscanf(f, "%ld", &n) != 1)
+    if (fscanf(f, "%ld", &n) != 1) {
         n = 0;
+        rewind(f);
+        if (!fgets(name, (int)size, f))
+            name[0] = '\0';
+        name[strcspn(name, "\n")] = '\0';
+    }
     fclose(f);
     return n;
 }
@@ -53,11 +63,14 @@ int rename(const char *from, const char *to)
     const char *arm = getenv("HKT75_KILL_ARM");
     if (r != 0 || !arm)
         return r;
-    long n = armed_at(arm);
+    char name[256];
+    long n = armed_at(arm, name, sizeof name);
     if (n < 0)
         return r;
     note(arm, to);
-    if (n > 0 && ++counted == n)
+    const char *base = strrchr(to, '/');
+    base = base ? base + 1 : to;
+    if ((n > 0 && ++counted == n) || (name[0] && strcmp(base, name) == 0))
         kill(getpid(), SIGKILL);
     return r;
 }
