@@ -1052,8 +1052,14 @@ std::int64_t THKT75CFGMAIN::WndProc(std::uint32_t Msg, std::int64_t WParam, std:
             RequestMouseRead(TReadCause::MonitorReopened, LParam);
             return 0;
         }
-        // Behind one that waits, or while it may not run: held, in order.
-        if (!FPendingMessages.Empty() || MessagesMustWait()) {
+        // Behind one that waits, or while it may not run: held, in order. A
+        // level or rate behind a switch the window left reads the mouse to
+        // learn its profile: held too, so that the burst it came in (the
+        // platform hands over every post that has arrived in one go, and the
+        // drain runs after) is coalesced into one report of each kind.
+        const bool readsTheMouse =
+            FLeftSwitch.Profile >= 0 && (Msg == WM_CPI_INDEX_CHANGED || Msg == WM_REPORT_RATE_CHANGED);
+        if (readsTheMouse || !FPendingMessages.Empty() || MessagesMustWait()) {
             FPendingMessages.Add({Msg, WParam, LParam, FDevice->MouseStateWrites()});
             ScheduleMessageDrain();
             return 0;
@@ -1127,8 +1133,17 @@ void THKT75CFGMAIN::RunEditingMessage(const TPendingMessage &AMessage)
 
 void THKT75CFGMAIN::ScheduleMessageDrain()
 {
-    if (!FPendingMessages.Empty())
-        QMetaObject::invokeMethod(this, [this] { DrainPendingMessages(); }, Qt::QueuedConnection);
+    // One drain on its way serves every message held before it runs.
+    if (FPendingMessages.Empty() || FMessageDrainQueued)
+        return;
+    FMessageDrainQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FMessageDrainQueued = false;
+            DrainPendingMessages();
+        },
+        Qt::QueuedConnection);
 }
 
 void THKT75CFGMAIN::DrainPendingMessages()

@@ -314,6 +314,7 @@ private:
         std::uint64_t At = 0;   // the gate's MouseStateWrites() then
     };
     TLeftSwitch FLeftSwitch;
+    bool FMessageDrainQueued = false; // a drain of the held messages is on its way
     QTimer *FDrainRetry = nullptr; // while a dialog holds the messages back
     QTimer *FReadAgain = nullptr;  // a read of the levels and rates that failed
     int FReadAgainLeft = 0;

@@ -43,10 +43,12 @@ constexpr int kWait = 10000; // generous: a loaded CI machine
 // ---- the pending messages on their own ----------------------------------------
 
 TPendingMessage Switch(int p) { return {WM_SWITCH_PROFILE, p, 0}; }
-TPendingMessage Rate(int code) { return {WM_REPORT_RATE_CHANGED, code, 0}; }
-TPendingMessage Level(int i) { return {WM_CPI_INDEX_CHANGED, i, 0}; }
+// A report, with the serial of the window's writes when it arrived.
+TPendingMessage Rate(int code, std::uint64_t at = 0) { return {WM_REPORT_RATE_CHANGED, code, 0, at}; }
+TPendingMessage Level(int i, std::uint64_t at = 0) { return {WM_CPI_INDEX_CHANGED, i, 0, at}; }
+TPendingMessage ReadAgain() { return {WM_MOUSE_READ_AGAIN, 0, 0}; }
 
-TEST(PendingMessages, OnlyASwitchRightBehindASwitchReplacesIt)
+TEST(PendingMessages, SupersededSwitchesAndReportsAreCoalesced)
 {
     struct Case {
         const char *name;
@@ -58,7 +60,20 @@ TEST(PendingMessages, OnlyASwitchRightBehindASwitchReplacesIt)
         {"a level between two switches", {Switch(1), Level(2), Switch(3)}, {Switch(1), Level(2), Switch(3)}},
         {"a switch then its rate", {Switch(1), Switch(3), Rate(8)}, {Switch(3), Rate(8)}},
         {"a rate then a switch", {Rate(8), Switch(3), Switch(0)}, {Rate(8), Switch(0)}},
-        {"reports keep every copy", {Rate(8), Rate(4), Level(1), Level(1)}, {Rate(8), Rate(4), Level(1), Level(1)}},
+        {"reports with a write of the window's own between them keep every copy",
+         {Rate(8, 0), Rate(4, 1), Level(1, 1), Level(1, 2)},
+         {Rate(8, 0), Rate(4, 1), Level(1, 1), Level(1, 2)}},
+        // A burst: the latest of each kind, in its own place.
+        {"a burst of reports keeps the latest of each kind",
+         {Rate(8), Level(1), Rate(4), Level(2), Level(3), Rate(2)},
+         {Level(3), Rate(2)}},
+        {"a report superseded across other messages", {Level(1), ReadAgain(), Rate(8), Level(2)},
+         {ReadAgain(), Rate(8), Level(2)}},
+        // Each side of a switch is another profile's.
+        {"reports are kept on each side of a switch",
+         {Switch(1), Rate(8), Level(2), Switch(3), Rate(4), Rate(2), Level(0)},
+         {Switch(1), Rate(8), Level(2), Switch(3), Rate(2), Level(0)}},
+        {"a report ahead of the switch stays there", {Rate(8), Switch(3), Rate(4)}, {Rate(8), Switch(3), Rate(4)}},
     };
     for (const Case &c : cases) {
         TPendingMessages q;
