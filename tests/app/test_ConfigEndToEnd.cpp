@@ -319,8 +319,18 @@ TEST_F(ConfigEndToEnd, AClickBeforeARetriedStartUpReadIsKept)
         // The monitor's first read passes on the mouse's profile; the window
         // leaves it, and the monitor comes back to the window's profile (it
         // stores its number only when it follows a switch or is told one).
+        // (The window reads the mouse by 1 s after its show, the monitor
+        // 1.5 s after its start, which the show starts: the failures are
+        // the window's, and the log says so should they not be.)
         ASSERT_TRUE(WaitFor([&] { return StoredProfileID() == kFreshProfile; }, 30000))
-            << "the monitor's profile: " << StoredProfileID();
+            << "the monitor's profile: " << StoredProfileID() << "; the mouse's failed transfers:\n"
+            << [&] {
+                   std::string failed;
+                   for (const QByteArray &line : MouseLog())
+                       if (line.contains("status=") && !line.contains("status=0 "))
+                           failed += line.toStdString() + "\n";
+                   return failed;
+               }();
         ASSERT_TRUE(ClickApply());
         EXPECT_TRUE(WaitFor([&] {
             return Dump(0x43, 1) == std::vector<int>{kFreshProfile} &&
