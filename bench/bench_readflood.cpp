@@ -5,6 +5,13 @@
 // answer time and the flood's length until the last answer. Driven by
 // bench/read_runs.sh, which also counts the reads the flood cost in the
 // simulated mouse's log.
+//   bench_readflood                      the flood of WM_MOUSE_READ_AGAIN
+//   bench_readflood left PROFILE LEVEL   WM_SWITCH_PROFILE PROFILE sent first
+//                                        (a profile the mouse is not on, so
+//                                        the window leaves it), then 5,000
+//                                        WM_CPI_INDEX_CHANGED LEVEL (a level
+//                                        neither profile holds): each report
+//                                        asks the mouse where it holds it
 #include "core/pubunit_device_records.h"
 #include "platform/ProcessStart.h"
 #include "platform/WindowMessages.h"
@@ -14,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace hkt::platform;
@@ -26,13 +35,28 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no configuration window in this session\n");
         return 2;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    for (int i = 0; i < 5000; ++i)
-        if (!PostWindowMessage(window, WM_MOUSE_READ_AGAIN, 0, 0)) {
-            std::fprintf(stderr, "post %d refused\n", i);
+    std::uint32_t message = WM_MOUSE_READ_AGAIN;
+    std::int64_t value = 0;
+    if (argc == 4 && std::strcmp(argv[1], "left") == 0) {
+        if (SendWindowMessage(window, WM_SWITCH_PROFILE, std::atoi(argv[2]), 0, std::chrono::seconds(30)) !=
+            std::optional<std::int64_t>(0)) {
+            std::fprintf(stderr, "the switch was not answered\n");
             return 1;
         }
+        message = WM_CPI_INDEX_CHANGED;
+        value = std::atoi(argv[3]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: bench_readflood [left PROFILE LEVEL]\n");
+        return 2;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    // A post that the window's full backlog refuses is the sender's to see
+    // (a busy window lets it fill): counted, and the flood goes on.
+    int refused = 0;
+    for (int i = 0; i < 5000; ++i)
+        if (!PostWindowMessage(window, message, value, 0))
+            ++refused;
     const double posted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::vector<double> answers;
     for (int i = 0; i < 20; ++i) {
@@ -48,6 +72,7 @@ int main(int argc, char **argv)
     std::vector<double> sorted = answers;
     std::sort(sorted.begin(), sorted.end());
     std::printf("flood_posted %.1f ms\n", posted);
+    std::printf("flood_refused %d posts\n", refused);
     std::printf("flood_first_answer %.1f ms\n", answers.front());
     std::printf("flood_longest_answer %.1f ms\n", sorted.back());
     std::printf("flood_median_answer %.1f ms\n", sorted[sorted.size() / 2]);

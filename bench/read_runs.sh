@@ -7,7 +7,9 @@
 #  - exec -> first painted window of both, side by side: ROUNDS interleaved
 #    rounds on one server, medians and their ratio;
 #  - a flood of 5,000 WM_MOUSE_READ_AGAIN: how soon the window answers
-#    meanwhile, and how many reads it cost (this build).
+#    meanwhile, and how many reads it cost (this build);
+#  - the same with 5,000 WM_CPI_INDEX_CHANGED behind a switch the window
+#    left, each of which asks the mouse where it holds the level.
 # BASE is built in a temporary git worktree under /tmp (ccache makes a
 # repeat quick); this build is BUILD (default build/), built beforehand.
 # FIRST_PAINT_ONLY=1 measures the first paint alone.
@@ -18,6 +20,9 @@
 #   227.2 ms for 6bcf34c (0.98x);
 #   5,000 posts of WM_MOUSE_READ_AGAIN (posted in 73 ms): the first answer
 #   behind all of them after 98 ms, the next ones in 0.1 ms; 2 read runs.
+#   5,000 posts of WM_CPI_INDEX_CHANGED behind a left switch (load 24): the
+#   first answer after 54 and 75 ms, 9 reads of the mouse (the build before,
+#   one read per report: 5.0 s and hundreds of reads).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-10}
@@ -71,6 +76,10 @@ transfers_after() {
 rate_reads_after() { # read runs: reads of profile 0's rate byte (0x48, one byte)
     "$build/bin/hkt75-vmouse" log |
         awk -v from="$1" '$1 ~ /^[0-9]+$/ && $1 > from && $2 == "set" && / 02 03 48 00 01 00/ { n++ } END { print n + 0 }'
+}
+memory_reads_after() { # every read request (the monitor's too)
+    "$build/bin/hkt75-vmouse" log |
+        awk -v from="$1" '$1 ~ /^[0-9]+$/ && $1 > from && $2 == "set" && / 02 03 / { n++ } END { print n + 0 }'
 }
 # Nothing reaches the mouse for 3 s (the window's start-up arrival notice
 # comes 1.5 s after its start, a retry 0.5 s after a failed read).
@@ -142,4 +151,11 @@ from=$(last_seq)
 "$build/bin/bench_readflood"
 await_idle
 echo "flood_read_runs $(rate_reads_after "$from") runs"
+# The same behind a switch the window left: the mouse is on profile 0, the
+# switch names profile 2, and level 3 is neither's (a factory profile's level
+# is its number).
+from=$(last_seq)
+"$build/bin/bench_readflood" left 2 3 | sed 's/^flood_/left_flood_/'
+await_idle
+echo "left_flood_reads $(memory_reads_after "$from") reads"
 kill $w; wait $w 2>/dev/null || true

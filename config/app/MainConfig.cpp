@@ -529,13 +529,8 @@ void THKT75CFGMAIN::RunMouseRead()
         FReadAgain->stop();
         FReadStartedAt = MonotonicMs();
         FDevice->OnlyReads();
-        bool complete = false;
-        if (!FStartUpReadDone) {
-            FStartUpReadDone = true;
-            complete = StartOnMouseProfile();
-        } else {
-            complete = KeepLevelsAndRatesMadeOnTheMouse(false);
-        }
+        FStartUpReadDone = true;
+        const bool complete = MouseProfileKnown() ? KeepLevelsAndRatesMadeOnTheMouse(false) : StartOnMouseProfile();
         FReadRunning = false;
         if (complete)
             FCompleteReadStartedAt = FReadStartedAt;
@@ -545,22 +540,43 @@ void THKT75CFGMAIN::RunMouseRead()
     });
 }
 
+bool THKT75CFGMAIN::UserEdited() const
+{
+    return FState.SettingsChanged || FState.LevelChosen;
+}
+
+bool THKT75CFGMAIN::MouseProfileKnown() const
+{
+    // A write of the window's own (APPLY, a profile button) put the mouse on
+    // the window's profile: that answers the question too.
+    return FMouseProfileKnown || FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, 0);
+}
+
 bool THKT75CFGMAIN::StartOnMouseProfile()
 {
     // The mouse may have been switched while the program was not running:
     // started on the stored profile, the next APPLY would write that back as
     // active. The same read as APPLY's; a mouse that does not answer leaves
-    // the stored profile. An edit made before this read belongs to the
-    // profile shown: it stays, and nothing is stored behind the user's back.
-    const bool edited = FState.SettingsChanged;
+    // the stored profile until a later read gets the answer. An edit made
+    // before the answer belongs to the profile shown: it stays, and nothing
+    // is stored behind the user's back. The mouse's profile is then left as
+    // a switch the window did not follow: the monitor passes on the same
+    // answer when it first reads the mouse, and that must not move the
+    // window either.
+    const bool edited = UserEdited();
     std::uint8_t active = 0;
     bool switched = false;
-    if (ReadActiveProfile(FDevice->HID(), active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT &&
-        active != DMRef.FProfileIndex && !edited && DMRef.SwitchToProfile(active)) {
-        DMRef.SaveBackAllProfileSettingInfo();
-        switched = true;
+    const bool answered = ReadActiveProfile(FDevice->HID(), active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT;
+    if (answered) {
+        FMouseProfileKnown = true;
+        if (active != DMRef.FProfileIndex && edited)
+            FLeftSwitch = {active, DMRef.FProfileIndex, FDevice->MouseStateWrites(), true};
+        else if (active != DMRef.FProfileIndex && DMRef.SwitchToProfile(active)) {
+            DMRef.SaveBackAllProfileSettingInfo();
+            switched = true;
+        }
     }
-    const bool complete = KeepLevelsAndRatesMadeOnTheMouse(!edited);
+    const bool complete = KeepLevelsAndRatesMadeOnTheMouse(!edited) && answered;
     if (switched && FFormCreated) {
         // The window was painted on the stored profile: it shows the mouse's
         // now, with nothing marked edited.
@@ -1052,8 +1068,14 @@ std::int64_t THKT75CFGMAIN::WndProc(std::uint32_t Msg, std::int64_t WParam, std:
             RequestMouseRead(TReadCause::MonitorReopened, LParam);
             return 0;
         }
-        // Behind one that waits, or while it may not run: held, in order.
-        if (!FPendingMessages.Empty() || MessagesMustWait()) {
+        // Behind one that waits, or while it may not run: held, in order. A
+        // level or rate behind a switch the window left reads the mouse to
+        // learn its profile: held too, so that the burst it came in (the
+        // platform hands over every post that has arrived in one go, and the
+        // drain runs after) is coalesced into one report of each kind.
+        const bool readsTheMouse =
+            FLeftSwitch.Profile >= 0 && (Msg == WM_CPI_INDEX_CHANGED || Msg == WM_REPORT_RATE_CHANGED);
+        if (readsTheMouse || !FPendingMessages.Empty() || MessagesMustWait()) {
             FPendingMessages.Add({Msg, WParam, LParam, FDevice->MouseStateWrites()});
             ScheduleMessageDrain();
             return 0;
@@ -1127,8 +1149,17 @@ void THKT75CFGMAIN::RunEditingMessage(const TPendingMessage &AMessage)
 
 void THKT75CFGMAIN::ScheduleMessageDrain()
 {
-    if (!FPendingMessages.Empty())
-        QMetaObject::invokeMethod(this, [this] { DrainPendingMessages(); }, Qt::QueuedConnection);
+    // One drain on its way serves every message held before it runs.
+    if (FPendingMessages.Empty() || FMessageDrainQueued)
+        return;
+    FMessageDrainQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FMessageDrainQueued = false;
+            DrainPendingMessages();
+        },
+        Qt::QueuedConnection);
 }
 
 void THKT75CFGMAIN::DrainPendingMessages()
@@ -1228,11 +1259,38 @@ void THKT75CFGMAIN::WMSwitchProfile(std::int64_t WParam, std::optional<std::uint
     FDevice->RunOrQueue([this, tag, arrivedAt] {
         // Whatever is written, the switch's own sequence writes and says.
         FDevice->OnlyReads();
+        if (LeavesStartUpSwitch(tag)) {
+            // The monitor, which followed the report, comes back to the
+            // window's profile.
+            FDevice->NotifyMonitorProfileChanged();
+            return;
+        }
+        FMouseProfileKnown = true;
         if (FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt))
             FLeftSwitch = {};
         else
             FLeftSwitch = {tag, DMRef.FProfileIndex, FDevice->MouseStateWrites()};
     });
+}
+
+bool THKT75CFGMAIN::LeavesStartUpSwitch(int AProfile)
+{
+    const int current = DMRef.FProfileIndex;
+    if (AProfile == current)
+        return false;
+    if (!MouseProfileKnown()) {
+        if (!UserEdited())
+            return false;
+        // The first answer of the mouse's profile, come as a report before
+        // any read of the window's got it: taken as the read's would be.
+        FMouseProfileKnown = true;
+        FLeftSwitch = {AProfile, current, FDevice->MouseStateWrites(), true};
+        return true;
+    }
+    // Once the window writes the mouse's profile (APPLY, a profile button),
+    // a report of a switch is news again.
+    return FLeftSwitch.MouseWasOnIt && FLeftSwitch.Profile == AProfile && FLeftSwitch.WindowProfile == current &&
+           !FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At);
 }
 
 namespace {

@@ -274,5 +274,7 @@ void TMainConfigDPI::doSetDPIIndexchanged(int i, bool AChecked)
         // Another sequence is writing the mouse: the choice is not taken.
         cfg.CurrentCPIIndex = before;
         ShowCPILevelSelection();
+        return;
     }
+    FHost.State().LevelChosen = true;
 }

@@ -23,6 +23,10 @@ struct TMainConfigState {
     // A polling-rate radio became checked since start-up or the last show;
     // APPLY then steps its progress every 200 ms instead of 100 ms.
     bool ReportRateChanged = false;
+    // A DPI level was chosen on the DPI page since start-up. It is written
+    // into the mouse at once, so it leaves no unsaved mark, but it is an
+    // edit: the window's start on the mouse's profile no longer moves it.
+    bool LevelChosen = false;
     TSystemMouseSettings SystemMouseSettings;
     // The light the live colour preview sends.
     TLEDCONFIG LiveLEDConfig{};

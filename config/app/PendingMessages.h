@@ -17,6 +17,16 @@
 // profile (a rate stored into it), and dropping the switch would put the
 // message on the profile before. The switch being run at the moment is no
 // longer pending and is never replaced.
+//
+// Level and rate reports are coalesced too, each kind on its own: behind the
+// last pending switch, every report of a kind describes the same profile's
+// successive values, so a newer one replaces an older one that arrived with
+// the same MouseStateWrites (no write of the window's own between them, so
+// nothing of the older one is left to write back into the mouse). It takes
+// the newer one's place in the order. A report is never coalesced across a
+// switch: on each side of it, it describes another profile. So a burst of
+// reports costs the window what one report of each kind costs (a report
+// behind a switch the window left reads the mouse).
 
 #include <cstdint>
 #include <deque>
@@ -35,8 +45,9 @@ struct TPendingMessage {
 
 class TPendingMessages {
 public:
-    // Appends AMessage, or replaces the last pending one when both are
-    // profile switches.
+    // Appends AMessage, less what it supersedes: the last pending message
+    // when both are profile switches; a pending report of the same kind
+    // behind the last pending switch, with the same MouseStateWrites.
     void Add(const TPendingMessage &AMessage);
     // The oldest pending message, taken off; nullopt when none is pending.
     std::optional<TPendingMessage> Take();

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -118,6 +121,36 @@ protected:
         EXPECT_TRUE(hkt::testfixtures::WaitFor(
             [&] { return bool(hkt::platform::FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime())); }));
         return config;
+    }
+
+    // The window ended by WM_EXIT_PROGRAM and the monitor it started by
+    // SIGTERM, each awaited: the next start is a start of the whole suite.
+    void EndTheSuite()
+    {
+        if (auto w = hkt::platform::FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()))
+            hkt::platform::PostWindowMessage(w, WM_EXIT_PROGRAM, 0, 0);
+        for (auto &p : m_procs)
+            ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(30000));
+        // The monitor was started by the window, not by the test: found as
+        // this session's by the runtime folder in its environment.
+        const QByteArray entry = "XDG_RUNTIME_DIR=" + QFile::encodeName(Runtime());
+        const auto monitors = [&] {
+            std::vector<pid_t> found;
+            for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
+                QFile env(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "HKT75MON" &&
+                    env.open(QIODevice::ReadOnly) && env.readAll().split('\0').contains(entry))
+                    found.push_back(pid_t(pid.toInt()));
+            }
+            return found;
+        };
+        ASSERT_TRUE(hkt::testfixtures::WaitFor([&] {
+            const std::vector<pid_t> found = monitors();
+            for (const pid_t pid : found)
+                ::kill(pid, SIGTERM);
+            return found.empty();
+        }, 30000));
     }
 
     // The program's shown windows: the main window, and its dialogs and

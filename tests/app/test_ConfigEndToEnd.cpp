@@ -4,9 +4,12 @@
 // the daemon's memory, WM_EXIT_PROGRAM ends both programs, the session's
 // end ends HKT75 whatever is open, also during its start-up, a save at the
 // close question that fails keeps the window, Escape on the close question
-// keeps the window and its edit, and a fresh store takes the desktop's
-// language.
+// keeps the window and its edit, a fresh store takes the desktop's
+// language, and a click made before the start-up read has the mouse's
+// profile is kept.
 #include "ConfigEndToEndFixture.h"
+
+#include "core/pubunit_device_encoders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -283,4 +286,64 @@ TEST_F(ConfigEndToEnd, AFreshStoreTakesTheDesktopsLanguageWhicheverProgramStarts
 
     ::kill(pid_t(monitor.processId()), SIGTERM);
     EXPECT_TRUE(monitor.waitForFinished(20000));
+}
+
+// A first start (a fresh home: the stores' profile is the factory record's
+// third, the mouse's its first), with the mouse's first transfers failing so
+// that the window's start-up read of the mouse's profile is tried again:
+// 1000 Hz clicked as soon as the window shows is the user's last action. The
+// window stays on the profile it showed, also when the monitor, reading the
+// mouse for the first time, passes on the profile the mouse was on all
+// along; the edit is in the stores and APPLY writes it there.
+TEST_F(ConfigEndToEnd, AClickBeforeARetriedStartUpReadIsKept)
+{
+    constexpr int kFreshProfile = 2;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(EndTheSuite());
+        for (const QString &folder : {m_session.ConfigHome(), m_session.Home()}) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        ASSERT_TRUE(QDir().mkpath(m_session.Documents()));
+        // The mouse as it comes, failing its first three transfers.
+        ASSERT_EQ(VMouse({QStringLiteral("stop")}), 0);
+        ASSERT_EQ(VMouse({QStringLiteral("start")}), 0);
+        ASSERT_EQ(Dump(0x43, 1), std::vector<int>{0x00});
+        ASSERT_EQ(VMouse({QStringLiteral("fail-after"), QStringLiteral("0"), QStringLiteral("3")}), 0);
+
+        Start(kBin + "/HKT75");
+        const QString main = MainWindow();
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_TRUE(EditTheRate(main));
+        // The monitor's first read passes on the mouse's profile; the window
+        // leaves it, and the monitor comes back to the window's profile (it
+        // stores its number only when it follows a switch or is told one).
+        // (The window reads the mouse by 1 s after its show, the monitor
+        // 1.5 s after its start, which the show starts: the failures are
+        // the window's, and the log says so should they not be.)
+        ASSERT_TRUE(WaitFor([&] { return StoredProfileID() == kFreshProfile; }, 30000))
+            << "the monitor's profile: " << StoredProfileID() << "; the mouse's failed transfers:\n"
+            << [&] {
+                   std::string failed;
+                   for (const QByteArray &line : MouseLog())
+                       if (line.contains("status=") && !line.contains("status=0 "))
+                           failed += line.toStdString() + "\n";
+                   return failed;
+               }();
+        ASSERT_TRUE(ClickApply());
+        EXPECT_TRUE(WaitFor([&] {
+            return Dump(0x43, 1) == std::vector<int>{kFreshProfile} &&
+                   Dump(0x48 + kFreshProfile, 1) == std::vector<int>{REPORT_RATE_CODE_1000};
+        }, 30000)) << "the mouse: profile " << ::testing::PrintToString(Dump(0x43, 1)) << ", rates "
+                   << ::testing::PrintToString(Dump(0x48, 5));
+        EXPECT_EQ(WindowProfile(), kFreshProfile);
+        auto dm = DataModule();
+        auto stored = std::make_unique<TMouseProfileInfo>();
+        ASSERT_TRUE(dm->ReadProfileInfo(*stored, kFreshProfile));
+        EXPECT_EQ(stored->ConfigInfo.ReportRate, 1000);
+        EXPECT_EQ(StoredProfileID(), kFreshProfile);
+        if (HasFailure())
+            return;
+    }
 }

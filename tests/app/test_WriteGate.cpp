@@ -43,10 +43,12 @@ constexpr int kWait = 10000; // generous: a loaded CI machine
 // ---- the pending messages on their own ----------------------------------------
 
 TPendingMessage Switch(int p) { return {WM_SWITCH_PROFILE, p, 0}; }
-TPendingMessage Rate(int code) { return {WM_REPORT_RATE_CHANGED, code, 0}; }
-TPendingMessage Level(int i) { return {WM_CPI_INDEX_CHANGED, i, 0}; }
+// A report, with the serial of the window's writes when it arrived.
+TPendingMessage Rate(int code, std::uint64_t at = 0) { return {WM_REPORT_RATE_CHANGED, code, 0, at}; }
+TPendingMessage Level(int i, std::uint64_t at = 0) { return {WM_CPI_INDEX_CHANGED, i, 0, at}; }
+TPendingMessage ReadAgain() { return {WM_MOUSE_READ_AGAIN, 0, 0}; }
 
-TEST(PendingMessages, OnlyASwitchRightBehindASwitchReplacesIt)
+TEST(PendingMessages, SupersededSwitchesAndReportsAreCoalesced)
 {
     struct Case {
         const char *name;
@@ -58,7 +60,20 @@ TEST(PendingMessages, OnlyASwitchRightBehindASwitchReplacesIt)
         {"a level between two switches", {Switch(1), Level(2), Switch(3)}, {Switch(1), Level(2), Switch(3)}},
         {"a switch then its rate", {Switch(1), Switch(3), Rate(8)}, {Switch(3), Rate(8)}},
         {"a rate then a switch", {Rate(8), Switch(3), Switch(0)}, {Rate(8), Switch(0)}},
-        {"reports keep every copy", {Rate(8), Rate(4), Level(1), Level(1)}, {Rate(8), Rate(4), Level(1), Level(1)}},
+        {"reports with a write of the window's own between them keep every copy",
+         {Rate(8, 0), Rate(4, 1), Level(1, 1), Level(1, 2)},
+         {Rate(8, 0), Rate(4, 1), Level(1, 1), Level(1, 2)}},
+        // A burst: the latest of each kind, in its own place.
+        {"a burst of reports keeps the latest of each kind",
+         {Rate(8), Level(1), Rate(4), Level(2), Level(3), Rate(2)},
+         {Level(3), Rate(2)}},
+        {"a report superseded across other messages", {Level(1), ReadAgain(), Rate(8), Level(2)},
+         {ReadAgain(), Rate(8), Level(2)}},
+        // Each side of a switch is another profile's.
+        {"reports are kept on each side of a switch",
+         {Switch(1), Rate(8), Level(2), Switch(3), Rate(4), Rate(2), Level(0)},
+         {Switch(1), Rate(8), Level(2), Switch(3), Rate(2), Level(0)}},
+        {"a report ahead of the switch stays there", {Rate(8), Switch(3), Rate(4)}, {Rate(8), Switch(3), Rate(4)}},
     };
     for (const Case &c : cases) {
         TPendingMessages q;
@@ -561,6 +576,136 @@ TEST_F(WriteGateTest, TheWindowStartsOnTheMousesProfileWhenTheMouseAnswers)
         m_form.reset();
         m_mouse->Plug();
         m_dialogs.clear();
+    }
+}
+
+// An edit the user makes before the window has learnt which profile the
+// mouse is on (its start-up read failed and is tried again, or the edit came
+// before that read) is the user's last action: the window stays on the
+// profile it showed, whatever the read or the monitor's first report of the
+// mouse's profile says, and APPLY writes the edit there.
+class StartUpEditTest : public WriteGateTest {
+protected:
+    TMainConfigSetup WindowSetup() override
+    {
+        TMainConfigSetup s = WriteGateTest::WindowSetup();
+        s.ReadMouseBeforeShow = m_readBeforeShow;
+        return s;
+    }
+    // The mouse's answers to reads of its active profile so far.
+    int ActiveProfileAnswers() const
+    {
+        int n = 0;
+        for (const auto &e : m_mouse->Log())
+            if (e.kind == hkt::sim::LogKind::SetFeature && e.status == 0 && e.bytes.size() > 3 &&
+                e.bytes[1] == DEVICE_CMD_READ_MEMORY && e.bytes[2] == 0x43 && e.bytes[3] == 0)
+                ++n;
+        return n;
+    }
+    bool m_readBeforeShow = true;
+};
+
+TEST_F(StartUpEditTest, AnEditMadeBeforeTheMouseSaidItsProfileStaysOnTheProfileShown)
+{
+    enum class Edit { None, Rate1000, DPILevel };
+    enum class Start {
+        ReadRetried,     // the window's first transfers fail: its read before the show is tried again
+        ReadAfterShow,   // the read runs after the first paint, the edit before it
+        ReportFirst,     // the mouse answers no read of the window's before the monitor's report
+    };
+    struct Case {
+        const char *name;
+        Start start;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {"1000 Hz, the start-up read retried", Start::ReadRetried, Edit::Rate1000},
+        {"a DPI level, the start-up read retried", Start::ReadRetried, Edit::DPILevel},
+        {"1000 Hz before the read after the show", Start::ReadAfterShow, Edit::Rate1000},
+        {"a DPI level before the read after the show", Start::ReadAfterShow, Edit::DPILevel},
+        {"1000 Hz, the monitor's report before any read", Start::ReportFirst, Edit::Rate1000},
+        {"no edit: the window follows the mouse", Start::ReadRetried, Edit::None},
+    };
+    constexpr int kShown = 1, kMouseOn = 3;
+    m_mouseOnStoredProfile = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartMonitorPeer();
+        ASSERT_TRUE(Dm().SwitchToProfile(kShown));
+        Dm().SaveBackAllProfileSettingInfo();
+        m_mouse->SetProfile(kMouseOn);
+        m_mouse->ClearLog();
+        m_readBeforeShow = c.start != Start::ReadAfterShow;
+        // Three failures cover the active profile and the first tables;
+        // two hundred every read of the window's for a while.
+        m_mouse->FailAfter(0, c.start == Start::ReportFirst ? 200 : 3);
+        THKT75CFGMAIN &form = Form();
+        form.DeviceWrites().SetWaitMs(5);
+        ASSERT_EQ(Dm().FProfileIndex, kShown);
+        // A level other than the one shown, among those the profile has on.
+        const TMOUSECONFIGINFO &cfg = Dm().FCurrentProfileInfo.ConfigInfo;
+        int level = 0;
+        while (level == cfg.CurrentCPIIndex || cfg.CPIState[level].Enabled != 1)
+            ++level;
+        ASSERT_LT(level, CheckedCPILevel(cfg));
+        ASSERT_NE(cfg.ReportRate, 1000);
+        const TMouseProfileInfo before = Stored(kShown);
+        if (c.edit == Edit::Rate1000)
+            QTest::mouseClick(form.MousePage().Radio1000, Qt::LeftButton);
+        else if (c.edit == Edit::DPILevel)
+            form.DPIPage().Levels[size_t(level)].DPIL->click();
+        if (c.start == Start::ReadAfterShow)
+            form.show();
+        if (c.start == Start::ReportFirst) {
+            // The monitor read the mouse's profile and passes it on; the
+            // mouse answers the window again afterwards.
+            Send(Switch(kMouseOn));
+            m_mouse->FailAfter(0, 0);
+        }
+        // The window's own read of the mouse's profile, after the edit; then
+        // the monitor's first report of the mouse's profile (once more, for
+        // the report that came first).
+        if (c.start != Start::ReportFirst)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveProfileAnswers() > 0; }, kWait));
+        Send(Switch(kMouseOn));
+        const int expected = c.edit == Edit::None ? kMouseOn : kShown;
+        ASSERT_TRUE(SettledOn(expected));
+        EXPECT_EQ(Dm().FProfileIndex, expected);
+        EXPECT_TRUE(form.BtnProfile[size_t(expected)]->isChecked());
+        if (c.edit != Edit::None) {
+            EXPECT_TRUE(form.State().SettingsChanged || c.edit == Edit::DPILevel);
+            // The monitor comes back to the window's profile.
+            ASSERT_FALSE(m_monitorProfiles.empty());
+            EXPECT_EQ(m_monitorProfiles.back(), kShown);
+        }
+        const int rate = c.edit == Edit::Rate1000 ? 1000 : int(before.ConfigInfo.ReportRate);
+        const int shownLevel = c.edit == Edit::DPILevel ? level : before.ConfigInfo.CurrentCPIIndex;
+        if (c.edit != Edit::None) {
+            // In the window and in the profile's store.
+            EXPECT_EQ(int(Dm().FCurrentProfileInfo.ConfigInfo.ReportRate), rate);
+            EXPECT_EQ(Dm().FCurrentProfileInfo.ConfigInfo.CurrentCPIIndex, shownLevel);
+            EXPECT_EQ(form.MousePage().Radio1000->isChecked(), c.edit == Edit::Rate1000);
+            EXPECT_TRUE(form.DPIPage().Levels[size_t(shownLevel)].DPIL->isChecked());
+            EXPECT_EQ(int(Stored(kShown).ConfigInfo.ReportRate), rate);
+            EXPECT_EQ(Stored(kShown).ConfigInfo.CurrentCPIIndex, shownLevel);
+        }
+        // APPLY puts the mouse on the window's profile, with the edit.
+        EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
+        EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(expected)});
+        if (c.edit != Edit::None) {
+            EXPECT_EQ(Mem(ReportRateAddress(kShown), 1), Bytes{GetReportRateCode(Stored(kShown))});
+            EXPECT_EQ(int(Stored(kShown).ConfigInfo.ReportRate), rate);
+            EXPECT_EQ(Mem(CPITableAddress(kShown) + 1, 1), Bytes{std::uint8_t(shownLevel)});
+        }
+        m_form.reset();
+        m_monitor.reset();
+        m_monitorProfiles.clear();
+        // The next case on fresh stores and a mouse as it comes.
+        m_mouse = std::make_shared<hkt::sim::VirtualMouse>();
+        m_dm.reset();
+        DM = nullptr;
+        QDir(m_tmp.path() + "/registry").removeRecursively();
+        QDir(Documents()).removeRecursively();
     }
 }
 

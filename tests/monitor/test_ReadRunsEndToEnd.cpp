@@ -5,6 +5,10 @@
 #include "monitor/ReportOrderEndToEnd.h"
 #include "platform/ProcessStart.h"
 
+#include <QElapsedTimer>
+
+#include <utility>
+
 namespace {
 
 class ReadRunsEndToEnd : public ReportOrderEndToEnd {
@@ -68,6 +72,75 @@ const Row kReadRows[] = {
          // Requests that come while a read is due or running are merged into
          // it: a handful of reads at most, never one per request.
          EXPECT_LE(Count(t, from, IsRunsFirstRateRead), 20);
+     },
+     {}, 10},
+    {"AFloodOfReportsBehindALeftSwitchCostsAReadPerBurst",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_TRUE(t.MouseQuiet());
+         const WindowHandle window =
+             FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), static_cast<ReadRunsEndToEnd &>(t).Runtime());
+         ASSERT_TRUE(window);
+         // The window and the mouse on profile 4; the switch the window
+         // leaves names profile 2. A level and a rate that neither profile
+         // holds on the mouse: each report behind the left switch asks the
+         // mouse where it holds them.
+         ASSERT_EQ(t.MouseProfile(), 4);
+         int level = 0;
+         while (level == t.MouseLevel(2) || level == t.MouseLevel(4))
+             ++level;
+         int rate = 1;
+         while (rate == t.MouseRate(2) || rate == t.MouseRate(4))
+             rate *= 2;
+         // The window's time to answer a send made right behind 5,000 posts
+         // of each report, in turn. A post that a full backlog refuses is
+         // the sender's to see (a busy window lets it fill); the window's
+         // backlog (empty when it answered the last send) takes thousands.
+         const auto answerBehindFloods = [&](std::int64_t &ms) {
+             QElapsedTimer clock;
+             int delivered = 0;
+             for (int i = 0; i < 5000; ++i)
+                 for (const auto &[msg, value] : {std::pair{WM_CPI_INDEX_CHANGED, level}, {WM_REPORT_RATE_CHANGED, rate}})
+                     delivered += PostWindowMessage(window, msg, value, 0) ? 1 : 0;
+             ASSERT_GE(delivered, 4000);
+             // A send the full backlog refuses is made again: the time is
+             // the window's to answer one.
+             clock.start();
+             std::optional<std::int64_t> answer;
+             while (!answer && clock.elapsed() < 60000)
+                 answer = SendWindowMessage(window, hkt::platform::kActivateWindowMessage, 0, 0, std::chrono::seconds(60));
+             ms = clock.elapsed();
+             EXPECT_EQ(answer, std::optional<std::int64_t>(1));
+         };
+         // The reference: the same floods on the profile the window follows
+         // (the mouse's own, as the switch to it is followed), where no
+         // report reads the mouse.
+         ASSERT_EQ(SendWindowMessage(window, WM_SWITCH_PROFILE, 4, 0, std::chrono::seconds(30)),
+                   std::optional<std::int64_t>(0));
+         std::int64_t followed = 0;
+         ASSERT_NO_FATAL_FAILURE(answerBehindFloods(followed));
+         ASSERT_TRUE(t.MouseQuiet());
+         // The switch the window leaves: the mouse is not on profile 2.
+         ASSERT_EQ(SendWindowMessage(window, WM_SWITCH_PROFILE, 2, 0, std::chrono::seconds(30)),
+                   std::optional<std::int64_t>(0));
+         ASSERT_TRUE(t.MouseQuiet());
+         ASSERT_EQ(t.WindowProfile(), 4);
+         const std::uint64_t from = t.MouseLastSeq();
+         std::int64_t left = 0;
+         ASSERT_NO_FATAL_FAILURE(answerBehindFloods(left));
+         ASSERT_TRUE(t.MouseQuiet());
+         // Each burst the window took in costs one read of each kind, never
+         // one per report (the monitor's reads count too).
+         const int reads = Count(t, from, [](const ReportOrderEndToEnd::LogEntry &e) {
+             return e.kind == "set" && e.bytes.size() >= 6 && e.bytes[1] == 3;
+         });
+         EXPECT_LE(reads, 100) << "reads behind 10,000 reports";
+         // The window answers beside the floods as it does where it
+         // follows the mouse: a ratio, not a time, on a busy machine.
+         EXPECT_LE(left, 3 * followed + 100) << "left: " << left << " ms, followed: " << followed << " ms";
+         // The reports went where the mouse holds nothing of them: the
+         // window's own profile, which stays.
+         EXPECT_EQ(t.WindowProfile(), 4);
+         EXPECT_EQ(t.MouseProfile(), 4);
      },
      {}, 10},
     {"AReadThatFailsAfterTheMonitorReopensIsTriedAgain",
