@@ -128,6 +128,7 @@ namespace {
 // the skin's near-black. The sheet is applied to a probe widget of its own
 // first, and that warning, caught on this thread while the probe is
 // polished, is the verdict: exactly what Qt would refuse, nothing more.
+// Widgets live on the thread of the application object: so does the probe.
 constexpr char kStyleProbeName[] = "hkt75StyleSheetProbe";
 constexpr char kQtRefusal[] = "Could not parse stylesheet of object";
 

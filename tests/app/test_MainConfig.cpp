@@ -473,8 +473,8 @@ TEST_P(FoldersBox, SpeaksTheStoredLanguageCentredOnTheWindow)
     ASSERT_TRUE(hkt::testfixtures::RunLoopUntil([&] { return !seen.empty(); }, 10000)) << "no box";
     watch.stop();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].title, QString::fromUtf8(c.title));
-    EXPECT_EQ(seen[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(seen[0].title.toStdString(), c.title);
+    EXPECT_EQ(seen[0].text.toStdString(), c.text);
     EXPECT_EQ(seen[0].window, form.frameGeometry()) << "the box came before the window stood where it shows";
     // Within the half pixel that an odd size leaves either way.
     const QPointF off = QRectF(seen[0].box).center() - QRectF(form.frameGeometry()).center();
