@@ -138,6 +138,9 @@ const FileRow kFileRows[] = {
      "style file @images/kw.vgstyle is missing; the built-in style is used instead", ""},
     {"the style file a folder", [](const QString &f) { return ReplaceWithFolder(f + "/images/kw.vgstyle"); },
      "style file @images/kw.vgstyle is a folder; the built-in style is used instead", ""},
+    {"the style file not a style sheet",
+     [](const QString &f) { return Replace(f + "/images/kw.vgstyle", "QWidget {{ color: #F2F4F7; }\n"); },
+     "style file @images/kw.vgstyle is not a style sheet; the built-in style is used instead", ""},
     {"the window's back picture random bytes",
      [](const QString &f) { return Replace(f + "/images/0409/background/cfgMainback.png", RandomBytes(2000)); },
      "skin picture @images/0409/background/cfgMainback.png is not a picture; the built-in look is used instead", ""},
@@ -337,6 +340,8 @@ protected:
             EXPECT_EQ(r.exitCode, 0);
             const QString expected = Expected(window ? row.windowSays : row.monitorSays, folder);
             const QStringList said = LinesNaming(r.errors, folder);
+            // Qt's own line about a style sheet names no file.
+            EXPECT_FALSE(r.errors.contains("Could not parse")) << r.errors.toStdString();
             // The windows spell a skin folder in more than one case
             // ("Buttons", "buttons"); the line names it as first asked for.
             EXPECT_TRUE(expected.isEmpty() ? said.isEmpty()
