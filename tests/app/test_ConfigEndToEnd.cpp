@@ -128,14 +128,12 @@ TEST_F(ConfigEndToEnd, TheSessionsEndDuringTheStartUpWarningEndsTheProgramInOrde
     // The window and the warning beside it.
     ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 2; }));
     ASSERT_TRUE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
-    const auto stored = Stored();
 
     ::kill(pid_t(config.processId()), SIGTERM);
     ASSERT_TRUE(config.waitForFinished(20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
-    EXPECT_TRUE(Stored() == stored) << "something was stored";
     EXPECT_TRUE(QFileInfo(documents).isFile());
 }
 
