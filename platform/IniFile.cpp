@@ -1,10 +1,9 @@
 #include "platform/IniFile.h"
 
 #include "platform/Paths.h"
+#include "platform/SaidLines.h"
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 #include <QStringDecoder>
 #include <QtGlobal>
 
@@ -40,17 +39,14 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// One line per file and problem in a process: the programs read the file
-// afresh wherever they need a setting, and each reader meets it again.
+// One line per file and problem in a start of the suite: the programs read
+// the file afresh wherever they need a setting, each reader meets it again,
+// and so does the monitor the window starts.
 void SayOnce(const QString &path, const QString &problem)
 {
-    static QMutex mutex;
-    static QSet<QString> said;
-    const QMutexLocker lock(&mutex);
-    if (said.contains(path + QLatin1Char('\n') + problem))
-        return;
-    said.insert(path + QLatin1Char('\n') + problem);
-    qWarning("hkt75: %s %s; the default settings are used instead", qUtf8Printable(path), qUtf8Printable(problem));
+    const QString line = QStringLiteral("hkt75: %1 %2; the default settings are used instead").arg(path, problem);
+    if (FirstSayingOf(line))
+        qWarning("%s", qUtf8Printable(line));
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 // (NUL characters, or lines but not one section header) is refused whole.
 // A file that is there but refused (a folder, a link to nothing, unreadable,
 // too large, no INI text) is said once per process and problem on stderr,
-// naming the file; a missing file is the plain case of defaults, said nothing.
+// naming the file, and not again by a program of the suite that this one
+// starts (SaidLines.h); a missing file is the plain case of defaults, said
+// nothing.
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,7 @@
 #include "platform/ProcessStart.h"
 
+#include "platform/SaidLines.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +21,13 @@ bool StartProgram(const QString &programFolder, const QString &exeName)
     const QFileInfo info(path);
     if (!info.isFile() || !info.isExecutable())
         return false;
-    return QProcess::startDetached(path, {}, programFolder);
+    // The other program of the suite need not say again what this one said
+    // of the files they share.
+    QProcess program;
+    program.setProgram(path);
+    program.setWorkingDirectory(programFolder);
+    program.setProcessEnvironment(WithSaidLines(QProcessEnvironment::systemEnvironment()));
+    return program.startDetached();
 }
 
 ShowOrStartResult ShowOrStartProgram(const QString &className, const QString &programFolder,

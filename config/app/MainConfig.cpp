@@ -454,6 +454,8 @@ void THKT75CFGMAIN::FormCreate(QObject *)
     FState.ReportRateChanged = false;
 
     FButtons->ShowMouseView(0);
+    if (FMacroFolderUnusable)
+        new TAfterFirstPaint(ImageMain, [this] { ShowNoDocumentsFolderWarning(); });
     FFormCreated = true;
 }
 
@@ -648,12 +650,9 @@ void THKT75CFGMAIN::ShowLevelAndRate()
 void THKT75CFGMAIN::InitMacroDatabase()
 {
     const QString path = DMRef.GetPersonalDocumentMacroDatabasePath();
+    // The program runs on with the database in memory; nothing is saved into
+    // a folder that is not there. The user hears of it once the window shows.
     FMacroFolderUnusable = !QFileInfo(QFileInfo(path).absolutePath()).isDir();
-    if (FMacroFolderUnusable) {
-        // The program runs on with the database in memory; nothing is saved
-        // into a folder that is not there.
-        Message(QStringLiteral("WARNING"), QString::fromLatin1(kNoDocumentsFolderText));
-    }
     // A database that is not there is made in memory (and written when its
     // folder exists).
     FMacroSetClass->LoadMacrosetDB(path);
@@ -670,9 +669,7 @@ void THKT75CFGMAIN::InitMacroDatabase()
 
 void THKT75CFGMAIN::LoadSkin()
 {
-    const QString style = LoadStyleFile(FProgramFolder);
-    if (!style.isEmpty())
-        qApp->setStyleSheet(style);
+    qApp->setStyleSheet(LoadStyleFile(FProgramFolder));
     LoadAppIcon();
 
     TImageDataBase &db = GlobalImageDataBase();
@@ -1186,11 +1183,7 @@ void THKT75CFGMAIN::ShowMouseHeldWarning()
 {
     if (!FMouseHeldWarningDue || FEnding)
         return;
-    // Never inside a run of device writes (its waits run this loop), nested
-    // in a send of this window, over another dialog, or over APPLY's
-    // progress before it has shown the run's end.
-    if (FDevice->Busy() || hkt::platform::InsideSendWait() || FDialogDepth > 0 ||
-        QApplication::activeModalWidget() != nullptr || !ProgressBarTime->isHidden()) {
+    if (!InformationBoxMayOpen()) {
         QTimer::singleShot(50, this, [this] { ShowMouseHeldWarning(); });
         return;
     }
@@ -1213,6 +1206,31 @@ void THKT75CFGMAIN::ShowMouseHeldWarning()
     }
     // It only informs: the window goes on taking clicks while it shows.
     FMouseHeldWarning = OpenInformation(Translate(QStringLiteral("WARNING")), Translate(text), this);
+}
+
+bool THKT75CFGMAIN::InformationBoxMayOpen() const
+{
+    // Never inside a run of device writes (its waits run this loop), nested
+    // in a send of this window, over another dialog, or over APPLY's
+    // progress before it has shown the run's end.
+    return !FDevice->Busy() && !hkt::platform::InsideSendWait() && FDialogDepth == 0 &&
+           QApplication::activeModalWidget() == nullptr && ProgressBarTime->isHidden();
+}
+
+void THKT75CFGMAIN::ShowNoDocumentsFolderWarning()
+{
+    if (FEnding)
+        return;
+    if (!InformationBoxMayOpen()) {
+        QTimer::singleShot(50, this, [this] { ShowNoDocumentsFolderWarning(); });
+        return;
+    }
+    const QString text = QString::fromLatin1(kNoDocumentsFolderText);
+    if (FSetup.Dialog) {
+        Message(QStringLiteral("WARNING"), text);
+        return;
+    }
+    OpenInformation(Translate(QStringLiteral("WARNING")), Translate(text), this);
 }
 
 void THKT75CFGMAIN::WMExitProgram()

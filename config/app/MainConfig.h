@@ -297,6 +297,15 @@ private:
     // informs, so it takes no input from the window: a click on APPLY
     // while it shows still counts.
     void ShowMouseHeldWarning();
+    // Whether a box that only informs may open now: no run of device
+    // writes, no send of this window waiting, no dialog of the window and
+    // no progress of APPLY showing.
+    bool InformationBoxMayOpen() const;
+    // The warning that the folders for profiles and macros cannot be made:
+    // once the window is on the screen, so that it speaks the window's
+    // language and stands centred on it, as every later box of the run. It
+    // only informs: the window runs on beside it.
+    void ShowNoDocumentsFolderWarning();
     bool UseOEMInfoLayout() const;
 
     TDM &DMRef;

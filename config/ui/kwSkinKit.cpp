@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QThread>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -119,21 +120,82 @@ QString SkinStyleOf(const QWidget *w)
     return w ? w->property("skinStyle").toString() : QString();
 }
 
+namespace {
+
+// Qt's style-sheet parser is private: its only word on a sheet it cannot
+// parse is a warning when the sheet is applied, after which the sheet counts
+// as empty and every widget it names falls back to Qt's own black text on
+// the skin's near-black. The sheet is applied to a probe widget of its own
+// first, and that warning, caught on this thread while the probe is
+// polished, is the verdict: exactly what Qt would refuse, nothing more.
+// Widgets live on the thread of the application object: so does the probe.
+constexpr char kStyleProbeName[] = "hkt75StyleSheetProbe";
+constexpr char kQtRefusal[] = "Could not parse stylesheet of object";
+
+struct TStyleProbe
+{
+    QtMessageHandler Previous = nullptr;
+    const QThread *Thread = nullptr;
+    bool Refused = false;
+};
+TStyleProbe gStyleProbe;
+
+void CatchStyleRefusal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && QThread::currentThread() == gStyleProbe.Thread &&
+        message.startsWith(QLatin1String(kQtRefusal)) && message.contains(QLatin1String(kStyleProbeName))) {
+        gStyleProbe.Refused = true;
+        return;
+    }
+    // Everything else, from this thread or another, goes where it went.
+    if (gStyleProbe.Previous)
+        gStyleProbe.Previous(type, context, message);
+}
+
+bool QtParsesStyleSheet(const QString &sheet)
+{
+    QWidget probe;
+    probe.setObjectName(QLatin1String(kStyleProbeName));
+    gStyleProbe.Thread = QThread::currentThread();
+    gStyleProbe.Refused = false;
+    gStyleProbe.Previous = qInstallMessageHandler(CatchStyleRefusal);
+    probe.setStyleSheet(sheet);
+    // Polishing computes the probe's rules: the sheet is parsed here.
+    probe.ensurePolished();
+    qInstallMessageHandler(gStyleProbe.Previous);
+    gStyleProbe.Thread = nullptr;
+    return !gStyleProbe.Refused;
+}
+
+} // namespace
+
 QString LoadStyleFile(const QString &programFolder)
 {
+    static const QString builtIn = QString::fromUtf8(SkinStyleSheet());
     const QString path = ResolvePath(programFolder + QStringLiteral("/images/kw.vgstyle"));
     QByteArray bytes;
     // A style file is small; anything huge is not ours.
     switch (hkt::platform::ReadFileBounded(path, bytes, 1024 * 1024)) {
     case hkt::platform::ReadStatus::Ok:
-        return QString::fromUtf8(bytes);
+        break;
     case hkt::platform::ReadStatus::TooLarge:
         SayUnusableSkinFile(path, "style file", "is larger than 1 MiB", "the built-in style");
-        return {};
+        return builtIn;
     default:
         SayUnusableSkinFile(path, "style file", "cannot be read", "the built-in style");
-        return {};
+        return builtIn;
     }
+    const QString sheet = QString::fromUtf8(bytes);
+    // An empty file is one cut short: it would leave every text black.
+    if (sheet.trimmed().isEmpty()) {
+        SayUnusableSkinFile(path, "style file", "is empty", "the built-in style");
+        return builtIn;
+    }
+    if (!QtParsesStyleSheet(sheet)) {
+        SayUnusableSkinFile(path, "style file", "is not a style sheet", "the built-in style");
+        return builtIn;
+    }
+    return sheet;
 }
 
 // ---- pictures ------------------------------------------------------------------

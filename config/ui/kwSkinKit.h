@@ -47,8 +47,11 @@ bool HasCjk(const QString &text);
 void SetSkinStyle(QWidget *w, const QString &styleName);
 QString SkinStyleOf(const QWidget *w);
 
-// The style sheet in <program>/images/kw.vgstyle; empty when it is missing
-// or unreadable (said once on stderr).
+// The style sheet in <program>/images/kw.vgstyle; the built-in one
+// (SkinStyleSheet, what the file ships with) when the file is missing,
+// unreadable, too large, empty or not a style sheet Qt can parse, said once
+// on stderr. Never empty: without a sheet the kit's texts are black on the
+// skin. Needs the application object (Qt parses the sheet on a probe widget).
 QString LoadStyleFile(const QString &programFolder);
 
 // ---- pictures ------------------------------------------------------------------

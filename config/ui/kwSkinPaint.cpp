@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace hkt::skin {
 namespace {
@@ -102,6 +104,12 @@ void softGlow(QPainter &p, QPointF centre, qreal rx, qreal ry, int alpha)
     p.setBrush(glow);
     p.drawEllipse(QPointF(0, 0), rx, rx);
     p.restore();
+}
+
+// A colour as the style sheet writes it.
+QString hex(QRgb c)
+{
+    return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace
@@ -780,6 +788,84 @@ void DrawSliced(QPainter &p, const QRect &target, const QImage &img, int slice)
                 p.drawImage(dst, img, src);
         }
     }
+}
+
+QByteArray SkinStyleSheet()
+{
+    QString s = QStringLiteral(R"(/* Skin style sheet of the configuration program.
+   Widgets carry their style name in the property skinStyle (lower case). */
+
+QWidget { font-family: "Liberation Sans", "WenQuanYi Micro Hei"; }
+QToolTip { color: @TEXT@; background: @RAISED@; border: 1px solid @ACCENT@; padding: 3px; }
+
+*[skinStyle="wlabel"] { color: @TEXT@; }
+*[skinStyle="mylabel"] { color: #C9D0D9; }
+
+/* Painted buttons take their caption colour from here. */
+*[skinStyle="mystatebtn"], *[skinStyle="mymainbutton"], *[skinStyle="mybuttonactiontool"] { color: @TEXT@; }
+*[skinStyle="mydpibtn"] { color: @DIM@; }
+*[skinStyle="mydpibtna"] { color: @TEXT@; }
+*[skinStyle="mydpibtncurrenta"] { color: #FFFFFF; }
+
+QLineEdit[skinStyle="combokey"], QLineEdit[skinStyle="nametextboxstyle"] {
+    color: @TEXT@; background: @VOID@; border: 1px solid @EDGE@; border-radius: 3px;
+    padding: 0 6px; selection-background-color: @ACCENT@;
+}
+QLineEdit[skinStyle="combokey"]:focus, QLineEdit[skinStyle="nametextboxstyle"]:focus { border-color: @ACCENT@; }
+QLineEdit[skinStyle="nulltextboxstyle"] { color: @TEXT@; background: transparent; border: none; }
+
+QSpinBox[skinStyle="mytextbox"], QSpinBox[skinStyle="newtextbox"], QSpinBox[skinStyle="numberbox"] {
+    color: @TEXT@; background: @VOID@; border: 1px solid @EDGE@; border-radius: 3px;
+    padding: 0 2px; selection-background-color: @ACCENT@;
+}
+QSpinBox[skinStyle="mytextbox"]:focus, QSpinBox[skinStyle="newtextbox"]:focus, QSpinBox[skinStyle="numberbox"]:focus { border-color: @ACCENT@; }
+QSpinBox:disabled { color: #5C636E; border-color: #2A2F37; }
+QSpinBox::up-button, QSpinBox::down-button {
+    subcontrol-origin: border; width: 14px; background: @FACE@; border-left: 1px solid @EDGE@;
+}
+QSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 3px; }
+QSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 3px; }
+QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: @DEEP@; }
+
+QListWidget[skinStyle="mylistbox"], QAbstractItemView[skinStyle="mylistbox"] {
+    color: @TEXT@; background: transparent; border: none; outline: none;
+}
+QListWidget[skinStyle="mylistbox"]::item:selected { background: @DEEP@; border-left: 2px solid @ACCENT@; }
+
+QRadioButton[skinStyle="myradiocheckboxstyle"], QRadioButton[skinStyle="mydpilevelstyle"], QCheckBox {
+    color: @TEXT@; spacing: 6px;
+}
+QRadioButton::indicator { width: 12px; height: 12px; border-radius: 7px; border: 1px solid #5A6370; background: @VOID@; }
+QRadioButton::indicator:hover { border-color: @ACCENT@; }
+QRadioButton::indicator:checked {
+    border-color: @ACCENT@;
+    background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 @ACCENT@, stop:0.55 @ACCENT@, stop:0.7 @VOID@, stop:1 @VOID@);
+}
+QCheckBox::indicator { width: 12px; height: 12px; border-radius: 2px; border: 1px solid #5A6370; background: @VOID@; }
+QCheckBox::indicator:hover { border-color: @ACCENT@; }
+QCheckBox::indicator:checked { border-color: @ACCENT@; background: @ACCENT@; }
+
+QGroupBox[skinStyle="myexpanderstyle"] {
+    color: @TEXT@; border: 1px solid @EDGE@; border-radius: 4px; margin-top: 20px; background: rgba(15,15,15,200);
+}
+QGroupBox[skinStyle="myexpanderstyle"]::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: @ACCENT@; }
+
+QComboBox[skinStyle="languagestyle"] {
+    color: @TEXT@; background: @FACE@; border: 1px solid @EDGE@; border-radius: 3px; padding: 2px 8px;
+}
+QComboBox[skinStyle="languagestyle"] QAbstractItemView { color: @TEXT@; background: @RAISED@; selection-background-color: @DEEP@; }
+
+QProgressBar { color: @TEXT@; background: @VOID@; border: 1px solid @EDGE@; border-radius: 3px; text-align: center; }
+QProgressBar::chunk { background: @ACCENT@; border-radius: 2px; }
+)");
+    const std::pair<const char *, QRgb> vars[] = {
+        {"@TEXT@", colour::Text}, {"@DIM@", colour::TextDim},      {"@ACCENT@", colour::Accent},
+        {"@DEEP@", colour::AccentDeep}, {"@VOID@", colour::Void},  {"@RAISED@", colour::Raised},
+        {"@EDGE@", colour::Edge}, {"@FACE@", colour::Face},
+    };
+    for (const auto &[k, c] : vars)
+        s.replace(QLatin1String(k), hex(c));
+    return s.toUtf8();
 }
 
 } // namespace hkt::skin

@@ -1,9 +1,11 @@
-// The suite's skin look as painting code. The skin generator renders the
-// shipped pictures with these routines and the widget kit uses the same
-// routines whenever a picture is missing, so a window without its skin files
-// still looks like the product. Qt Gui only: the generator links no Widgets.
+// The suite's skin look as painting code and style sheet. The skin generator
+// renders the shipped pictures and writes the style file with these routines,
+// and the widget kit uses the same routines whenever a picture or the style
+// file is missing, so a window without its skin files still looks like the
+// product. Qt Gui only: the generator links no Widgets.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -82,5 +84,12 @@ QRectF MouseBadgeRect(const QRectF &r);
 // pixels) stay at their size and only the edges and middle stretch, so
 // borders stay one pixel wide. slice 0 stretches the whole picture.
 void DrawSliced(QPainter &p, const QRect &target, const QImage &img, int slice);
+
+// The style sheet of the look: the bytes the skin generator ships as the
+// style file, and the built-in style the programs use when that file cannot
+// be used. Each named style of the windows is a value of the dynamic property
+// "skinStyle", always in lower case, because the windows spell one style in
+// several cases ("MYLABEL", "mylabel").
+QByteArray SkinStyleSheet();
 
 } // namespace hkt::skin

@@ -1,5 +1,7 @@
 #include "config/ui/kwSkinPath.h"
 
+#include "platform/SaidLines.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -108,11 +110,15 @@ void SayUnusableSkinFile(const QString &path, const char *what, const char *cont
     if (said.contains(key))
         return;
     said.insert(key);
-    if (cause == file)
-        qWarning("hkt75: %s %s %s; %s is used instead", what, qUtf8Printable(cause), qUtf8Printable(problem), instead);
-    else
-        qWarning("hkt75: skin folder %s %s; the built-in look is used instead", qUtf8Printable(cause),
-                 qUtf8Printable(problem));
+    const QString line =
+        cause == file
+            ? QStringLiteral("hkt75: %1 %2 %3; %4 is used instead")
+                  .arg(QString::fromUtf8(what), cause, problem, QString::fromUtf8(instead))
+            : QStringLiteral("hkt75: skin folder %1 %2; the built-in look is used instead").arg(cause, problem);
+    // The monitor the window starts meets the same files: one line per start
+    // of the suite.
+    if (hkt::platform::FirstSayingOf(line))
+        qWarning("%s", qUtf8Printable(line));
 }
 
 } // namespace hkt::skin

@@ -19,7 +19,9 @@ QString ResolvePath(const QString &APath);
 // file is there and readable, `content` (what is wrong with what it holds).
 // `what` names the kind of file ("skin picture"), `instead` what is shown in
 // its place; a missing folder takes the whole skin and says so. However many
-// files one cause takes away and however often they are asked for, one line.
+// files one cause takes away and however often they are asked for, one line,
+// and the same line not again by a program of the suite that this process
+// starts (platform/SaidLines.h).
 void SayUnusableSkinFile(const QString &path, const char *what, const char *content, const char *instead);
 
 } // namespace hkt::skin

@@ -120,7 +120,7 @@ TEST_F(ConfigEndToEnd, TheSessionsEndWithTheCloseQuestionOpenEndsAtOnceStoringNo
 
 TEST_F(ConfigEndToEnd, TheSessionsEndDuringTheStartUpWarningEndsTheProgramInOrder)
 {
-    // No documents folder can be made: start-up warns before the window shows.
+    // No documents folder can be made: the window warns once it shows.
     const QString documents = m_session.Home() + "/Documents";
     ASSERT_TRUE(QDir(documents).removeRecursively());
     QFile blocker(documents);
@@ -128,16 +128,15 @@ TEST_F(ConfigEndToEnd, TheSessionsEndDuringTheStartUpWarningEndsTheProgramInOrde
     blocker.close();
 
     QProcess &config = Start(kBin + "/HKT75");
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }));
-    // Only the warning: the window is not made findable before it is built.
-    EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
+    // The window and the warning beside it.
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 2; }));
+    ASSERT_TRUE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
 
     ::kill(pid_t(config.processId()), SIGTERM);
     ASSERT_TRUE(config.waitForFinished(20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
-    // The window was never shown, so no monitor was started.
-    EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime()));
+    EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
     EXPECT_TRUE(QFileInfo(documents).isFile());
 }
 

@@ -1,7 +1,9 @@
 #include "MainConfigFixture.h"
 
+#include "config/ui/kwLanguage.h"
 #include "config/ui/showdialog.h"
 #include "core/kwMacroClassUnit.h"
+#include "support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,8 +12,10 @@
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QRadioButton>
+#include <QRectF>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace hkt::testapp;
@@ -383,6 +387,10 @@ TEST_F(MainConfigTest, AStartUpWithoutADocumentsFolderSaysSoAndRunsOn)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     THKT75CFGMAIN &form = Form();
+    // Said once the window is on the screen, not before.
+    EXPECT_TRUE(m_dialogs.empty());
+    form.show();
+    ASSERT_TRUE(hkt::testfixtures::RunLoopUntil([&] { return !m_dialogs.empty(); }, 10000));
     ASSERT_EQ(m_dialogs.size(), 1u);
     EXPECT_EQ(m_dialogs[0].text,
               QStringLiteral("THE FOLDERS FOR PROFILES AND MACROS CANNOT BE CREATED, THEY WILL NOT BE SAVED THERE!"));
@@ -392,6 +400,90 @@ TEST_F(MainConfigTest, AStartUpWithoutADocumentsFolderSaysSoAndRunsOn)
     EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
     EXPECT_TRUE(QFileInfo(m_tmp.path() + "/docs").isFile());
 }
+
+namespace {
+
+// The box of a start without a documents folder, in the display language at
+// each position of the language file: title and text as the language file
+// has them.
+struct FoldersBoxCase {
+    int position;
+    const char *title, *text;
+};
+const FoldersBoxCase kFoldersBoxCases[] = {
+    {0, "WARNING", "THE FOLDERS FOR PROFILES AND MACROS CANNOT BE CREATED, THEY WILL NOT BE SAVED THERE!"},
+    {1, "\u8B66\u544A", "\u65E0\u6CD5\u521B\u5EFA\u914D\u7F6E\u6587\u4EF6\u548C\u5B8F\u7684\u6587\u4EF6\u5939\uFF0C"
+                   "\u5B83\u4EEC\u5C06\u4E0D\u4F1A\u4FDD\u5B58\u5728\u90A3\u91CC\uFF01"},
+    {2, "\u8B66\u544A", "\u7121\u6CD5\u5EFA\u7ACB\u8A2D\u5B9A\u6A94\u548C\u5DE8\u96C6\u7684\u8CC7\u6599\u593E\uFF0C"
+                   "\u5B83\u5011\u5C07\u4E0D\u6703\u5132\u5B58\u5728\u90A3\u88E1\uFF01"},
+};
+
+std::string FoldersBoxName(const ::testing::TestParamInfo<FoldersBoxCase> &i)
+{
+    return i.param.position == 0 ? "English" : i.param.position == 1 ? "SimplifiedChinese" : "TraditionalChinese";
+}
+
+class FoldersBox : public MainConfigOwnDialogs, public ::testing::WithParamInterface<FoldersBoxCase> {
+protected:
+    void TearDown() override
+    {
+        MainConfigOwnDialogs::TearDown();
+        // The dictionary is the process's: the next test starts without one.
+        TkwLanguage none;
+        none.SetLang(QStringLiteral("en"));
+    }
+};
+
+} // namespace
+
+// The box that the folders for profiles and macros cannot be made speaks the
+// stored language and stands centred on the window, as every later box.
+TEST_P(FoldersBox, SpeaksTheStoredLanguageCentredOnTheWindow)
+{
+    const FoldersBoxCase &c = GetParam();
+    QFile blocker(m_tmp.path() + "/docs");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HKT75_BIN_DIR "/kw.local"), ProgramFolder() + "kw.local"));
+    Dm().FAllProfileSettingInfo.CurrentLanguage = std::uint8_t(c.position);
+
+    // The box, whenever it comes (the window's making included): what it
+    // says and where it stands then, and where the window stands.
+    struct Seen {
+        QString title, text;
+        QRect box, window;
+    };
+    std::vector<Seen> seen;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<TFrmDialog *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            seen.push_back({box->LabelTitle->text(), box->LabelText->text(), box->frameGeometry(),
+                            m_form ? m_form->frameGeometry() : QRect()});
+            box->done(hkt::skin::SkinDialog::ResultOK);
+        }
+    });
+    watch.start();
+    THKT75CFGMAIN &form = Form();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(hkt::testfixtures::RunLoopUntil([&] { return !seen.empty(); }, 10000)) << "no box";
+    watch.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title.toStdString(), c.title);
+    EXPECT_EQ(seen[0].text.toStdString(), c.text);
+    EXPECT_EQ(seen[0].window, form.frameGeometry()) << "the box came before the window stood where it shows";
+    // Within the half pixel that an odd size leaves either way.
+    const QPointF off = QRectF(seen[0].box).center() - QRectF(form.frameGeometry()).center();
+    EXPECT_TRUE(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1)
+        << "the box stands off the window's centre by " << off.x() << ", " << off.y();
+    EXPECT_TRUE(form.MacroFolderUnusable());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, FoldersBox, ::testing::ValuesIn(kFoldersBoxCases), FoldersBoxName);
 
 // ---- polling rate and the desktop's mouse settings --------------------------------------
 

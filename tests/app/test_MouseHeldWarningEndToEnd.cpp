@@ -1,7 +1,9 @@
-// The warning that another program holds the mouse, as the real HKT75 shows
-// it on a private X server while `flock` holds the user's device transfer
-// lock: every line of its text is on the screen, whole, in every display
-// language, for the read at the start and for the write of APPLY.
+// Boxes of the real HKT75 on a private X server, read on the screen in every
+// display language: the warning that another program holds the mouse (while
+// `flock` holds the user's device transfer lock), for the read at the start
+// and for the write of APPLY, and the warning that the folders for profiles
+// and macros cannot be made. Every line of their text is on the screen,
+// whole, in the display language.
 #include "ConfigEndToEndFixture.h"
 
 #include "config/app/DeviceWriteGuard.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRectF>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -98,39 +102,9 @@ bool SameLines(const std::vector<TextLine> &shown, const std::vector<TextLine> &
     return true;
 }
 
-class MouseHeldWarningEndToEnd : public ConfigEndToEnd, public ::testing::WithParamInterface<int> {
+// The parameter: the display language's position in the language file.
+class BoxTextEndToEnd : public ConfigEndToEnd, public ::testing::WithParamInterface<int> {
 protected:
-    void TearDown() override
-    {
-        if (m_holder.state() != QProcess::NotRunning) {
-            m_holder.kill();
-            m_holder.waitForFinished(5000);
-        }
-        ConfigEndToEnd::TearDown();
-    }
-
-    // Another program takes the lock on the programs' runtime folder, as
-    // `flock -x "$XDG_RUNTIME_DIR/hkt75" sleep` does, and keeps it.
-    void HoldTheMouse()
-    {
-        const QString folder = Runtime() + QStringLiteral("/hkt75");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_holder.setProcessEnvironment(m_env);
-        m_holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), folder, QStringLiteral("sleep"),
-                                                 QStringLiteral("600")});
-        ASSERT_TRUE(m_holder.waitForStarted(10000));
-        const auto held = [&] {
-            const int fd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            ::close(fd);
-            return taken;
-        };
-        ASSERT_TRUE(hkt::testfixtures::WaitFor(held, 10000));
-    }
-
     // The lines of `source` drawn whole, as the box lays its text out (its
     // font and width, in the display language), on the box's ground.
     std::vector<TextLine> WholeTextLines(const char *source, QRgb ground)
@@ -188,9 +162,50 @@ protected:
         Shot(shot);
         EXPECT_TRUE(same) << "shown: " << Describe(shown) << "\nwhole: " << Describe(whole);
     }
+};
+
+class MouseHeldWarningEndToEnd : public BoxTextEndToEnd {
+protected:
+    void TearDown() override
+    {
+        if (m_holder.state() != QProcess::NotRunning) {
+            m_holder.kill();
+            m_holder.waitForFinished(5000);
+        }
+        BoxTextEndToEnd::TearDown();
+    }
+
+    // Another program takes the lock on the programs' runtime folder, as
+    // `flock -x "$XDG_RUNTIME_DIR/hkt75" sleep` does, and keeps it.
+    void HoldTheMouse()
+    {
+        const QString folder = Runtime() + QStringLiteral("/hkt75");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_holder.setProcessEnvironment(m_env);
+        m_holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), folder, QStringLiteral("sleep"),
+                                                 QStringLiteral("600")});
+        ASSERT_TRUE(m_holder.waitForStarted(10000));
+        const auto held = [&] {
+            const int fd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+            return taken;
+        };
+        ASSERT_TRUE(hkt::testfixtures::WaitFor(held, 10000));
+    }
 
     QProcess m_holder;
 };
+
+class FoldersWarningEndToEnd : public BoxTextEndToEnd {};
+
+std::string LanguageOf(const ::testing::TestParamInfo<int> &i)
+{
+    return i.param == 0 ? "English" : i.param == 1 ? "SimplifiedChinese" : "TraditionalChinese";
+}
 
 } // namespace
 
@@ -210,8 +225,42 @@ TEST_P(MouseHeldWarningEndToEnd, TheWarningShowsItsWholeTextAfterTheStartAndAfte
     ExpectWholeText(box, kMouseHeldElsewhereText, tag + QStringLiteral("-written"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, MouseHeldWarningEndToEnd, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return std::string(i.param == 0 ? "English" : i.param == 1 ? "SimplifiedChinese"
-                                                                                        : "TraditionalChinese");
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, MouseHeldWarningEndToEnd, ::testing::Values(0, 1, 2), LanguageOf);
+
+// A start where no folder for profiles and macros can be made (a file stands
+// where the documents folder goes): the box says so in the stored language,
+// whole, once the window is on the screen and centred on it.
+TEST_P(FoldersWarningEndToEnd, TheBoxSpeaksTheStoredLanguageWholeAndCentredOnTheWindow)
+{
+    {
+        auto dm = DataModule();
+        dm->FAllProfileSettingInfo.CurrentLanguage = std::uint8_t(GetParam());
+        ASSERT_TRUE(dm->SaveBackAllProfileSettingInfo());
+    }
+    const QString documents = m_session.Home() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    QFile blocker(documents);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Start(kBin + "/HKT75");
+
+    const std::uint32_t box = AwaitNewWindow(0, kBoxSize);
+    ASSERT_NE(box, 0u) << "no warning box";
+    ExpectWholeText(box, "THE FOLDERS FOR PROFILES AND MACROS CANNOT BE CREATED, THEY WILL NOT BE SAVED THERE!",
+                    QStringLiteral("folders-warning-%1").arg(GetParam()));
+    const QString main = MainWindow();
+    ASSERT_FALSE(main.isEmpty()) << "the window does not show beside its box";
+    QRect boxAt, mainAt;
+    for (const auto &w : Shown()) {
+        if (w.id == box)
+            boxAt = w.geometry;
+        if (w.id == main.toUInt())
+            mainAt = w.geometry;
+    }
+    // Within the half pixel that an odd size leaves either way.
+    const QPointF off = QRectF(boxAt).center() - QRectF(mainAt).center();
+    EXPECT_TRUE(!boxAt.isEmpty() && std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1)
+        << "the box stands off the window's centre by " << off.x() << ", " << off.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FoldersWarningEndToEnd, ::testing::Values(0, 1, 2), LanguageOf);

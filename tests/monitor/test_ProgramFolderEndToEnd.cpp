@@ -5,6 +5,7 @@
 // it and what is used instead, and the program comes up as without it.
 #include "platform/WindowMessages.h"
 
+#include "support/FileTree.h"
 #include "support/PrivateSession.h"
 
 #include <QDeadlineTimer>
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -23,7 +26,9 @@
 #include <unistd.h>
 
 using namespace hkt::platform;
+using hkt::testfixtures::CopyTree;
 using hkt::testfixtures::PrivateSession;
+using hkt::testfixtures::Replace;
 using hkt::testfixtures::WaitFor;
 
 namespace {
@@ -33,29 +38,6 @@ const QString kBin = QStringLiteral(HKT75_BIN_DIR);
 // What a program folder holds that the two programs read.
 const char *const kProgramFiles[] = {"HKT75",        "HKT75-program.so", "HKT75MON", "HKT75MON-program.so",
                                      "libkwHook.so", "config.ini",       "kw.local"};
-
-bool CopyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-// Replaces the file or link at `path` with `bytes`, never writing through
-// it (the row folders share their files with the pristine copy).
-bool Replace(const QString &path, const QByteArray &bytes)
-{
-    QFile::remove(path);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 bool ReplaceWithFolder(const QString &path)
 {
@@ -156,6 +138,9 @@ const FileRow kFileRows[] = {
      "style file @images/kw.vgstyle is missing; the built-in style is used instead", ""},
     {"the style file a folder", [](const QString &f) { return ReplaceWithFolder(f + "/images/kw.vgstyle"); },
      "style file @images/kw.vgstyle is a folder; the built-in style is used instead", ""},
+    {"the style file not a style sheet",
+     [](const QString &f) { return Replace(f + "/images/kw.vgstyle", "QWidget {{ color: #F2F4F7; }\n"); },
+     "style file @images/kw.vgstyle is not a style sheet; the built-in style is used instead", ""},
     {"the window's back picture random bytes",
      [](const QString &f) { return Replace(f + "/images/0409/background/cfgMainback.png", RandomBytes(2000)); },
      "skin picture @images/0409/background/cfgMainback.png is not a picture; the built-in look is used instead", ""},
@@ -355,6 +340,8 @@ protected:
             EXPECT_EQ(r.exitCode, 0);
             const QString expected = Expected(window ? row.windowSays : row.monitorSays, folder);
             const QStringList said = LinesNaming(r.errors, folder);
+            // Qt's own line about a style sheet names no file.
+            EXPECT_FALSE(r.errors.contains("Could not parse")) << r.errors.toStdString();
             // The windows spell a skin folder in more than one case
             // ("Buttons", "buttons"); the line names it as first asked for.
             EXPECT_TRUE(expected.isEmpty() ? said.isEmpty()
@@ -389,6 +376,81 @@ TEST_F(ProgramFolderEndToEnd, AConfigOrSkinFileTheWindowCannotUseIsSaidOnceAndTh
 TEST_F(ProgramFolderEndToEnd, AConfigOrSkinFileTheMonitorCannotUseIsSaidOnceAndTheMonitorComesUp)
 {
     FileRows(QStringLiteral("HKT75MON"), QStringLiteral("THKT75MONMAIN"), kFileRows);
+}
+
+namespace {
+
+// The processes running `exe` (by the path they were started from).
+std::vector<pid_t> ProcessesOf(const QString &exe)
+{
+    std::vector<pid_t> found;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t id = pid_t(pid.toInt(&number));
+        if (number && QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget() == exe)
+            found.push_back(id);
+    }
+    return found;
+}
+
+// Gone, or ended and waiting for its parent to collect it.
+bool Ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+// The window starts the monitor from its own folder when none runs; the
+// monitor meets the same broken file at once, and the window has told it
+// that the line was said: the suite's start says it once. (A monitor
+// started alone says it itself: the rows above.)
+TEST_F(ProgramFolderEndToEnd, ALineTheWindowSaidIsNotSaidAgainByTheMonitorItStarts)
+{
+    int rows = 0;
+    for (const FileRow &row : kFileRows) {
+        if (*row.windowSays == '\0' || std::strcmp(row.windowSays, row.monitorSays) != 0)
+            continue;
+        ++rows;
+        SCOPED_TRACE(row.name);
+        PrivateSession session;
+        ASSERT_TRUE(session.IsValid());
+        const QString folder = RowFolder(session);
+        ASSERT_TRUE(row.breakIt(folder));
+        QProcess window;
+        window.setProcessEnvironment(Environment(session));
+        window.start(folder + "/HKT75", {});
+        ASSERT_TRUE(window.waitForStarted(30000));
+        // The monitor the window started (its stderr is the window's) is up:
+        // it has read config.ini and its skin before it registered.
+        const bool monitorUp =
+            WaitFor([&] { return bool(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), session.Runtime())); });
+        const std::vector<pid_t> monitors = ProcessesOf(folder + "/HKT75MON");
+        for (const pid_t pid : monitors)
+            ::kill(pid, SIGTERM);
+        const bool monitorsEnded =
+            WaitFor([&] { return std::all_of(monitors.begin(), monitors.end(), [](pid_t pid) { return Ended(pid); }); });
+        ::kill(pid_t(window.processId()), SIGTERM);
+        if (!window.waitForFinished(30000))
+            window.kill();
+        window.waitForFinished(10000);
+        ASSERT_TRUE(monitorUp) << "the window started no monitor";
+        EXPECT_EQ(monitors.size(), 1u);
+        EXPECT_TRUE(monitorsEnded);
+        const QString expected = Expected(row.windowSays, folder);
+        const QByteArray errors = window.readAllStandardError();
+        const QStringList said = LinesNaming(errors, folder);
+        EXPECT_TRUE(said.size() == 1 && said[0].compare(expected, Qt::CaseInsensitive) == 0)
+            << "expected once: " << expected.toStdString() << "\nstderr:\n" << errors.toStdString();
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GE(rows, 8);
 }
 
 // Files this user may not read: root reads them all.

@@ -1,7 +1,10 @@
 #include "config/ui/kwLanguage.h"
 #include "config/ui/kwSkinKit.h"
+#include "support/WarningLines.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QEnterEvent>
 #include <QHash>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace hkt::skin;
 
@@ -253,8 +257,60 @@ TEST(SkinKit, StyleNamesAreMatchedInLowerCase)
     QWidget w;
     SetSkinStyle(&w, QStringLiteral("MYSTATEBTN"));
     EXPECT_EQ(SkinStyleOf(&w), QStringLiteral("mystatebtn"));
-    EXPECT_FALSE(LoadStyleFile(QStringLiteral(HKT75_BIN_DIR)).isEmpty());
-    EXPECT_TRUE(LoadStyleFile(QStringLiteral("/nonexistent")).isEmpty());
+}
+
+// The shipped style file is the built-in style; one that cannot be used is
+// named once, and the built-in style stands in for it (never no style: the
+// kit's texts would be black on the skin). Whether a sheet parses is Qt's
+// verdict, declarations alone included.
+TEST(SkinKit, AStyleFileThatCannotBeUsedIsNamedOnceAndTheBuiltInStyleIsUsed)
+{
+    const QString builtIn = QString::fromUtf8(SkinStyleSheet());
+    {
+        QFile shipped(QStringLiteral(HKT75_BIN_DIR "/images/kw.vgstyle"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        EXPECT_EQ(shipped.readAll(), SkinStyleSheet());
+    }
+    const struct Case {
+        const char *name;
+        std::optional<QByteArray> content; // none: no file
+        const char *problem;               // in the line; empty: used as it is
+    } cases[] = {
+        {"missing", std::nullopt, "is missing"},
+        {"empty", QByteArray(), "is empty"},
+        {"blanks only", QByteArray(" \n\t\r\n"), "is empty"},
+        {"a block opened twice", QByteArray("QLabel {{ color: #123456; }"), "is not a style sheet"},
+        {"a block never closed", QByteArray("QLabel { color: #123456; } QRadioButton { color: red;"),
+         "is not a style sheet"},
+        {"bytes of no text", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR{{}", 20), "is not a style sheet"},
+        {"a sheet of its own", QByteArray("QLabel { color: #123456; }"), ""},
+        {"declarations alone", QByteArray("color: #123456;"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir().mkpath(folder.path() + "/images"));
+        const QString path = folder.path() + "/images/kw.vgstyle";
+        if (c.content) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.content);
+        }
+        QString sheet;
+        const QStringList said = hkt::testfixtures::WarningLines([&] {
+            sheet = LoadStyleFile(folder.path());
+            LoadStyleFile(folder.path());
+        });
+        if (*c.problem == '\0') {
+            EXPECT_EQ(sheet, QString::fromUtf8(*c.content));
+            EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(sheet, builtIn);
+        EXPECT_EQ(said, QStringList{QStringLiteral("hkt75: style file %1 %2; the built-in style is used instead")
+                                        .arg(path, QLatin1String(c.problem))});
+    }
+    EXPECT_EQ(LoadStyleFile(QStringLiteral(HKT75_BIN_DIR)), builtIn);
 }
 
 TEST(SkinKit, LanguageComponentSwitchesKitTextsFromTheirSources)
