@@ -665,8 +665,9 @@ TEST_F(StartUpEditTest, AnEditMadeBeforeTheMouseSaidItsProfileStaysOnTheProfileS
         // The window's own read of the mouse's profile, after the edit; then
         // the monitor's first report of the mouse's profile (once more, for
         // the report that came first).
-        if (c.start != Start::ReportFirst)
+        if (c.start != Start::ReportFirst) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveProfileAnswers() > 0; }, kWait));
+        }
         Send(Switch(kMouseOn));
         const int expected = c.edit == Edit::None ? kMouseOn : kShown;
         ASSERT_TRUE(SettledOn(expected));
