@@ -16,6 +16,7 @@
 
 using namespace hkt::platform;
 using hkt::testapp::ConfigEndToEnd;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 TEST_F(ConfigEndToEnd, StartsTheMonitorStaysSingleAndAppliesThroughTheRealWindow)
@@ -59,7 +60,7 @@ TEST_F(ConfigEndToEnd, StartsTheMonitorStaysSingleAndAppliesThroughTheRealWindow
 
     // WM_EXIT_PROGRAM ends the program without a question.
     PostWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()), WM_EXIT_PROGRAM, 0, 0);
-    EXPECT_TRUE(config.waitForFinished(15000));
+    EXPECT_TRUE(AwaitEnd(config, 15000));
     EXPECT_EQ(config.exitCode(), 0);
 }
 
@@ -108,7 +109,7 @@ TEST_F(ConfigEndToEnd, TheSessionsEndWithTheCloseQuestionOpenEndsAtOnceStoringNo
     const auto stored = Stored();
 
     ::kill(pid_t(config.processId()), SIGTERM);
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
@@ -130,7 +131,7 @@ TEST_F(ConfigEndToEnd, TheSessionsEndDuringTheStartUpWarningEndsTheProgramInOrde
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
 
     ::kill(pid_t(config.processId()), SIGTERM);
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     // The window was never shown, so no monitor was started.
@@ -203,7 +204,7 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
     // Shown is not yet drawn on a busy machine: its text is awaited.
     EXPECT_TRUE(WaitFor([&] { return m_probe->Look(again, text) == asked; })) << "another question";
     ASSERT_TRUE(ClickAt(QString::number(again), ok.x(), ok.y()));
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitCode(), 0);
     auto dm = DataModule();
     EXPECT_EQ(dm->FProfileIndex, 0);
@@ -246,7 +247,7 @@ TEST_F(ConfigEndToEnd, EscapeOnTheCloseQuestionKeepsTheWindowAndTheEdit)
     EXPECT_TRUE(Stored() == stored) << "something was stored";
     Shot(QStringLiteral("close-question-after-escape"));
     ASSERT_TRUE(ClickAt(QString::number(again), ok.x(), ok.y()));
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     auto dm = DataModule();
@@ -282,5 +283,5 @@ TEST_F(ConfigEndToEnd, AFreshStoreTakesTheDesktopsLanguageWhicheverProgramStarts
     EXPECT_EQ(DataModule()->FAllProfileSettingInfo.CurrentLanguage, 2);
 
     ::kill(pid_t(monitor.processId()), SIGTERM);
-    EXPECT_TRUE(monitor.waitForFinished(20000));
+    EXPECT_TRUE(AwaitEnd(monitor, 20000));
 }

@@ -7,6 +7,7 @@
 #include "peer/PeerProcess.h"
 #include "peer/PrivatePulse.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 
 #include <QProcess>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include <memory>
 
 using namespace hkt::platform;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 namespace {
@@ -193,13 +195,13 @@ TEST_F(MonitorEndToEnd, MouseButtonsReachTheMicrophoneAndTheConfigurationProgram
 
     // A second monitor ends at once; the first keeps its window.
     auto second = StartMonitor();
-    ASSERT_TRUE(second->waitForFinished(30000));
+    ASSERT_TRUE(AwaitEnd(*second, 30000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime()));
 
     // The session's end closes the monitor in order: its window goes.
     ::kill(static_cast<pid_t>(monitor->processId()), SIGTERM);
-    ASSERT_TRUE(monitor->waitForFinished(30000));
+    ASSERT_TRUE(AwaitEnd(*monitor, 30000));
     EXPECT_EQ(monitor->exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime()));
 }
@@ -219,7 +221,11 @@ TEST_F(MonitorEndToEnd, MonitorsStartedTogetherLeaveExactlyOneRunning)
         }
         return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return endedCount() == 3; }));
+    const bool threeEnded = WaitFor([&] { return endedCount() == 3; });
+    if (!threeEnded)
+        for (auto &m : monitors)
+            AwaitEnd(*m, 0);
+    ASSERT_TRUE(threeEnded);
     for (auto &m : monitors) {
         if (m->state() == QProcess::NotRunning) {
             EXPECT_EQ(m->exitCode(), 0);
@@ -229,7 +235,7 @@ TEST_F(MonitorEndToEnd, MonitorsStartedTogetherLeaveExactlyOneRunning)
     for (auto &m : monitors)
         if (m->state() != QProcess::NotRunning) {
             m->terminate();
-            m->waitForFinished(30000);
+            EXPECT_TRUE(AwaitEnd(*m, 30000));
         }
 }
 
@@ -258,5 +264,5 @@ TEST_F(MonitorEndToEnd, MonitorFindsTheMouseWheneverItsDaemonComesBack)
     }
     ASSERT_EQ(VMouse({QStringLiteral("start")}), 0); // for TearDown's stop
     monitor->terminate();
-    EXPECT_TRUE(monitor->waitForFinished(30000));
+    EXPECT_TRUE(AwaitEnd(*monitor, 30000));
 }

@@ -4,6 +4,7 @@
 
 #include "peer/PeerProcess.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 #include "support/PrivateXServer.h"
 
 #include <QProcess>
@@ -27,7 +28,7 @@ void EndProcess(QProcess &p)
     if (p.state() == QProcess::NotRunning)
         return;
     p.terminate();
-    if (!p.waitForFinished(10000)) {
+    if (!hkt::testfixtures::AwaitEnd(p, 10000)) {
         p.kill();
         p.waitForFinished(10000);
     }

@@ -303,7 +303,7 @@ const Row kRows[] = {
          // it hears of the rate.
          RateChangedWithoutTheWindow(t, true, [&] {
              t.Window().terminate();
-             ASSERT_TRUE(t.Window().waitForFinished(30000));
+             ASSERT_TRUE(AwaitEnd(t.Window(), 30000));
          });
      },
      ExpectChosenRate, 10},
@@ -825,7 +825,7 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
             ASSERT_NO_FATAL_FAILURE(t.CloseWindow());
             return;
         }
-        ASSERT_TRUE(t.Window().waitForFinished(60000))
+        ASSERT_TRUE(AwaitEnd(t.Window(), 60000))
             << "the window was not killed at its save " << n << " (" << savesSoFar() << " saves)";
         ASSERT_EQ(t.Window().exitStatus(), QProcess::CrashExit);
         t.SlowDiskForTheWindow(0);
@@ -912,7 +912,7 @@ TEST(MonitorWithoutItsHookLibrary, AnswersItsMessagesWhileTheErrorBoxIsOpen)
     EXPECT_EQ(id, QByteArray("\x02\x00\x00\x00", 4));
 
     monitor.terminate();
-    EXPECT_TRUE(monitor.waitForFinished(30000));
+    EXPECT_TRUE(AwaitEnd(monitor, 30000));
 }
 
 } // namespace
