@@ -121,7 +121,7 @@ QString SkinStyleOf(const QWidget *w)
 
 QString LoadStyleFile(const QString &programFolder)
 {
-    const QString path = ResolvePath(programFolder + QStringLiteral("/images/kw.vgstyle"));
+    const QString path = ResolvePath(programFolder, QStringLiteral("images/kw.vgstyle"));
     QByteArray bytes;
     // A style file is small; anything huge is not ours.
     switch (hkt::platform::ReadFileBounded(path, bytes, 1024 * 1024)) {
