@@ -9,11 +9,13 @@
 #include "support/PrivateSession.h"
 #include "support/ProcessEnd.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -110,23 +112,31 @@ protected:
     }
 
     // The monitor starts reading some seconds after its start: until then a
-    // change on the mouse is not seen. Nudge the DPI level until it comes
-    // through. A slow machine may pass on a nudge after we stopped waiting
-    // for it, so end with a distinct level and drop the nudges before it: the
-    // monitor forwards in order, so nothing of the nudges can come later.
-    // Each opening of the readers also asks the window to read the mouse's
-    // levels and rates again (7044), ahead of what the readers then report.
+    // change on the mouse is not seen. Nudge the DPI level until its report
+    // comes through. The monitor asks the window to read the mouse's levels
+    // and rates again (7044) as it opens its readers, before they report
+    // anything: that request says nothing about a nudge being seen. A slow
+    // machine may pass on a nudge after we stopped waiting for it, so end
+    // with a distinct level and drop the nudges before it: the monitor
+    // forwards in order, so nothing of the nudges can come later.
     void WaitUntilReading(PeerProcess &peer)
     {
+        const auto readRequest = [](const QString &line) { return line.startsWith(QStringLiteral("recv 7044 0 ")); };
         bool reading = false;
         for (int i = 0; i < 60 && !reading; ++i) {
             ASSERT_EQ(VMouse({QStringLiteral("dpi"), QStringLiteral("1")}), 0);
-            reading = peer.Process().waitForReadyRead(500) || peer.Process().canReadLine();
+            QDeadlineTimer nudge(500);
+            while (!reading && (peer.Process().canReadLine() ||
+                                peer.Process().waitForReadyRead(int(std::max<qint64>(nudge.remainingTime(), 0))))) {
+                while (!reading && peer.Process().canReadLine()) {
+                    reading = QString::fromUtf8(peer.Process().readLine()).trimmed() == QStringLiteral("recv 7042 1 0");
+                }
+            }
         }
-        ASSERT_TRUE(reading) << "the monitor never read the mouse";
+        ASSERT_TRUE(reading) << "the monitor never reported the mouse's level";
         ASSERT_EQ(VMouse({QStringLiteral("dpi"), QStringLiteral("2")}), 0);
         QString line;
-        while ((line = peer.NextLine()) == QStringLiteral("recv 7042 1 0") || line.startsWith(QStringLiteral("recv 7044 0 "))) {
+        while ((line = peer.NextLine()) == QStringLiteral("recv 7042 1 0") || readRequest(line)) {
         }
         ASSERT_EQ(line, QStringLiteral("recv 7042 2 0"));
     }
