@@ -6,6 +6,7 @@
 // test program's translation unit: everything here is its own.
 #include "core/DMUnit.h"
 #include "core/pubunit_device_encoders.h"
+#include "platform/ProcessStart.h"
 #include "platform/SimWire.h"
 #include "platform/ValueStore.h"
 #include "platform/WindowMessages.h"
@@ -278,8 +279,14 @@ public:
     }
     void CloseWindow()
     {
-        PostWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()), WM_EXIT_PROGRAM, 0, 0);
-        ASSERT_TRUE(AwaitEnd(*m_window, 30000)) << "the window did not end within 30 s of WM_EXIT_PROGRAM";
+        const WindowHandle window = FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
+        ASSERT_TRUE(PostWindowMessage(window, WM_EXIT_PROGRAM, 0, 0)) << "the window is not there to hear WM_EXIT_PROGRAM";
+        if (!AwaitEnd(*m_window, 30000)) {
+            const auto answer = SendWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()),
+                                                  hkt::platform::kActivateWindowMessage, 0, 0);
+            FAIL() << "the window did not end within 30 s of WM_EXIT_PROGRAM; to a send it answers "
+                   << (answer ? std::to_string(*answer) : std::string("nothing"));
+        }
     }
     void StopWindow() { ::kill(pid_t(m_window->processId()), SIGSTOP); }
     // Killed as by a crash: nothing of its end runs.
