@@ -280,7 +280,7 @@ public:
     void CloseWindow()
     {
         const WindowHandle window = FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
-        ASSERT_TRUE(PostWindowMessage(window, WM_EXIT_PROGRAM, 0, 0)) << "the window is not there to hear WM_EXIT_PROGRAM";
+        ASSERT_TRUE(PostWindowMessage(window, WM_EXIT_PROGRAM, 0, 0)) << "WM_EXIT_PROGRAM did not reach the window";
         if (!AwaitEnd(*m_window, 30000)) {
             const auto answer = SendWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()),
                                                   hkt::platform::kActivateWindowMessage, 0, 0);

@@ -63,9 +63,12 @@ inline QByteArray ProcessStatus(qint64 pid)
 // was waited for.
 inline void PrintThreadStacks(qint64 pid, const QString &what)
 {
+    // Its state before the debugger attaches: a stopped process (T) runs on
+    // once the debugger lets it go.
+    const QByteArray before = ProcessStatus(pid);
     const QByteArray stacks = ThreadStacks(pid);
     std::fprintf(stderr, "==== %s (pid %lld: %s); its threads:\n%s==== end of pid %lld's threads\n",
-                 what.toLocal8Bit().constData(), static_cast<long long>(pid), ProcessStatus(pid).constData(),
+                 what.toLocal8Bit().constData(), static_cast<long long>(pid), before.constData(),
                  stacks.constData(), static_cast<long long>(pid));
     std::fflush(stderr);
 }
