@@ -605,13 +605,16 @@ public:
     // and closed again. A click that reaches the window while a run of its
     // own (one the mouse's reports started) still takes no input is
     // swallowed, as a user's would be; the user clicks again.
-    bool ApplyToItsEnd()
+    // `beforeEachClick` runs right before each click.
+    bool ApplyToItsEnd(const std::function<void()> &beforeEachClick = {})
     {
         const auto opens = [](const LogEntry &e) { return IsWriteState(e, 0); };
         const auto closes = [](const LogEntry &e) { return IsWriteState(e, 1); };
         const std::uint64_t from = MouseLastSeq();
         std::uint64_t opened = 0;
         for (int click = 0; click < 3 && opened == 0; ++click) {
+            if (beforeEachClick)
+                beforeEachClick();
             if (!ClickApply())
                 return false;
             WaitFor([&] { return (opened = MouseLogged(from, opens)) != 0; }, 20000);
