@@ -2,7 +2,6 @@
 
 #include "platform/Paths.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -88,7 +87,10 @@ QImage TImageDataBase::LoadAndCache(const QString &AName, const QString &AFolder
         img = reader.read();
     }
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
-        if (!info.dir().exists())
+        // A folder that cannot be entered (missing, or not searchable) holds
+        // none of the pictures asked from it.
+        const QFileInfo folder(info.path());
+        if (!folder.isDir() || !folder.isExecutable())
             FMissingFolders.insert(asked);
         hkt::skin::SayUnusableSkinFile(path, "skin picture", "is not a picture", "the built-in look");
         return {};
