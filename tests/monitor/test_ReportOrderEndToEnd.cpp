@@ -807,6 +807,16 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
             t.m_rate[0] = 8;
             ASSERT_TRUE(armAt(n));
             ASSERT_NO_FATAL_FAILURE(t.LaunchWindow());
+            if (n == 0) {
+                // The start has run to its end before its saves are taken
+                // as over: a loaded machine can take longer than the quiet
+                // below to build and register the window, and a window asked
+                // to end before it is there never hears it. It is there, it
+                // has read the mouse and stored what it holds.
+                ASSERT_NO_FATAL_FAILURE(t.AwaitWindow());
+                ASSERT_TRUE(WaitFor([&] { return RecordStored(t); })) << "the window's start never stored the record";
+                ASSERT_TRUE(t.MouseQuiet());
+            }
         } else {
             ASSERT_NO_FATAL_FAILURE(t.StartWindow());
             // The start has read the mouse and stored what it holds.
