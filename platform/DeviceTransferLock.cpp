@@ -32,6 +32,9 @@ const int g_forkWatch = ::pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_ad
 // costs the full check and a new descriptor.
 struct FolderHandle {
     int fd = -1;
+    // The turn file in the folder (see Take), -1 when there is none to use.
+    int turn = -1;
+    bool turnTried = false;
     std::uint64_t forks = 0;
     QByteArray inputs;  // what the path was made of (RuntimeFolderPathInputs)
     QByteArray native;  // the folder, without a trailing separator
@@ -47,7 +50,10 @@ struct FolderHandle {
     {
         if (fd >= 0)
             ::close(fd);
-        fd = -1;
+        if (turn >= 0)
+            ::close(turn);
+        fd = turn = -1;
+        turnTried = false;
     }
 };
 
@@ -113,6 +119,30 @@ int FolderDescriptor()
     return fd;
 }
 
+// The turn file of the folder `f` holds open, -1 when it cannot be used (a
+// link, a folder or another user's file planted at its name is never
+// followed or locked: the runs then go without turns). Opened through the
+// folder's own descriptor, once per folder.
+int TurnDescriptor(FolderHandle &f)
+{
+    if (f.turnTried)
+        return f.turn;
+    f.turnTried = true;
+    int fd;
+    do {
+        fd = ::openat(f.fd, "transfer.turn", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    f.turn = fd;
+    return fd;
+}
+
 bool TryLock(int fd)
 {
     int rc;
@@ -124,25 +154,21 @@ bool TryLock(int fd)
 
 enum class Taken { Held, WaitedInVain, NotLocked };
 
-// Takes the lock for this thread's outermost run.
-Taken Take(std::chrono::milliseconds wait)
+// Polls `fd` until it is locked or `limit` has expired. Polled rather than
+// blocking: a holder that never lets go (stopped by a signal mid-run) must
+// not stop this program with it.
+Taken Await(int fd, const QDeadlineTimer &limit, bool &waited)
 {
-    const int fd = FolderDescriptor();
-    if (fd < 0)
-        return Taken::NotLocked;
     if (TryLock(fd))
         return Taken::Held;
     if (errno != EWOULDBLOCK)
         return Taken::NotLocked;
-    g_waits.fetch_add(1, std::memory_order_relaxed);
-    // Polled rather than blocking: a holder that never lets go (stopped by a
-    // signal mid-run) must not stop this program with it.
-    const QDeadlineTimer limit(wait);
+    if (!waited)
+        g_waits.fetch_add(1, std::memory_order_relaxed);
+    waited = true;
     for (;;) {
-        if (limit.hasExpired()) {
-            g_waitsInVain.fetch_add(1, std::memory_order_relaxed);
+        if (limit.hasExpired())
             return Taken::WaitedInVain;
-        }
         const timespec pause{0, 200 * 1000};
         ::nanosleep(&pause, nullptr);
         if (TryLock(fd))
@@ -150,6 +176,35 @@ Taken Take(std::chrono::milliseconds wait)
         if (errno != EWOULDBLOCK)
             return Taken::NotLocked;
     }
+}
+
+// Takes the lock for this thread's outermost run.
+//
+// Runs take turns: a run first takes the folder's turn, then the lock, and
+// gives the turn back. One that has to wait for the lock holds the turn
+// meanwhile, so a holder that ends its run cannot take the lock again before
+// it: the waiting run gets the lock when the holder's run ends, however soon
+// the holder starts the next one. Without turns a program making run after
+// run (a read after a read) let the other in only when a poll of the other's
+// fell between two runs, and on a busy machine, whose pollers wake late, the
+// other's wait ran out while the mouse was not held at all.
+Taken Take(std::chrono::milliseconds wait)
+{
+    const int fd = FolderDescriptor();
+    if (fd < 0)
+        return Taken::NotLocked;
+    const int turn = TurnDescriptor(t_state.folder);
+    const QDeadlineTimer limit(wait);
+    bool waited = false;
+    // A turn that cannot be had (its holder stopped while it waited) leaves
+    // the lock to be taken as ever, if it is free by then.
+    const bool hasTurn = turn >= 0 && Await(turn, limit, waited) == Taken::Held;
+    const Taken taken = Await(fd, limit, waited);
+    if (hasTurn)
+        ::flock(turn, LOCK_UN);
+    if (taken == Taken::WaitedInVain)
+        g_waitsInVain.fetch_add(1, std::memory_order_relaxed);
+    return taken;
 }
 
 void Release()

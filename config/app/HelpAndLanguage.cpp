@@ -33,8 +33,9 @@ THelpTarget ResolveHelpTarget(const QString &programFolder, const QString &value
 
     QString relative = trimmed;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString inProgram = hkt::skin::ResolvePath(QDir(programFolder).filePath(relative));
-    if (QFileInfo(inProgram).isFile())
+    // Spelt in any case below the program folder, never above it.
+    const QString inProgram = QDir::isAbsolutePath(relative) ? QString() : hkt::skin::ResolvePath(programFolder, relative);
+    if (!inProgram.isEmpty() && QFileInfo(inProgram).isFile())
         return {THelpTarget::Kind::File, QFileInfo(inProgram).absoluteFilePath()};
     if (QDir::isAbsolutePath(relative) && QFileInfo(relative).isFile())
         return {THelpTarget::Kind::File, relative};

@@ -696,7 +696,7 @@ void THKT75CFGMAIN::LoadSkin()
 
 void THKT75CFGMAIN::LoadAppIcon()
 {
-    const QString path = ResolvePath(FProgramFolder + QStringLiteral("images/0409/icons/logo.ico"));
+    const QString path = ResolvePath(FProgramFolder, QStringLiteral("images/0409/icons/logo.ico"));
     const QIcon icon = QFileInfo(path).isFile() ? QIcon(path) : QIcon();
     if (!icon.availableSizes().isEmpty()) {
         QApplication::setWindowIcon(icon);

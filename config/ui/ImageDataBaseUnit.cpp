@@ -25,11 +25,11 @@ QString SkinFolderForLanguage(const QString &AProgramFolder, const QString &ALan
     // images folder itself the skin base, and separators or dots could leave it.
     static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z_-]+$"));
     if (plainId.match(ALanguageID).hasMatch()) {
-        const QString candidate = ResolvePath(base + QStringLiteral("images/") + ALanguageID);
+        const QString candidate = ResolvePath(base, QStringLiteral("images/") + ALanguageID);
         if (QFileInfo(candidate).isDir())
             return candidate;
     }
-    return ResolvePath(base + QStringLiteral("images/0409"));
+    return ResolvePath(base, QStringLiteral("images/0409"));
 }
 
 } // namespace hkt::skin
@@ -49,8 +49,13 @@ void TImageDataBase::SetImageBasePath(const QString &APath)
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!p.endsWith(QLatin1Char('/')))
         p += QLatin1Char('/');
+    // Spelt in another case than on disk, it is found below its part that
+    // exists as spelt; a missing one stays as spelt, so that it is named as
+    // it would be.
+    p = hkt::skin::ResolveBelowExisting(p);
     FBasePath = p;
     FIMGDB.clear();
+    FMissingFolders.clear();
 }
 
 const TkwImageData *TImageDataBase::FindCachedImage(const QString &AName) const
@@ -62,9 +67,16 @@ const TkwImageData *TImageDataBase::FindCachedImage(const QString &AName) const
     return nullptr;
 }
 
-QImage TImageDataBase::LoadAndCache(const QString &AName, const QString &APath)
+QImage TImageDataBase::LoadAndCache(const QString &AName, const QString &AFolder, const QString &ARelative)
 {
-    const QString path = hkt::skin::ResolvePath(APath);
+    // A folder found missing stays missing for this cache, as a picture
+    // found stays found: the windows ask for many pictures of each folder,
+    // and a missing skin must cost no more than a present one.
+    QString asked = QString(AFolder + ARelative).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    asked = asked.left(asked.lastIndexOf(QLatin1Char('/')) + 1).toCaseFolded();
+    if (FMissingFolders.contains(asked))
+        return {};
+    const QString path = hkt::skin::ResolvePath(AFolder, ARelative);
     const QFileInfo info(path);
     // A file that does not decode is treated like a missing one: a broken
     // skin file must not stop a window from being built.
@@ -75,6 +87,11 @@ QImage TImageDataBase::LoadAndCache(const QString &AName, const QString &APath)
         img = reader.read();
     }
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+        // A folder that cannot be entered (missing, or not searchable) holds
+        // none of the pictures asked from it.
+        const QFileInfo folder(info.path());
+        if (!folder.isDir() || !folder.isExecutable())
+            FMissingFolders.insert(asked);
         hkt::skin::SayUnusableSkinFile(path, "skin picture", "is not a picture", "the built-in look");
         return {};
     }
@@ -95,16 +112,10 @@ bool TImageDataBase::AssignIMAGE(QImage &ATargetImage, const QString &AImageName
     }
     if (AImageName.isEmpty())
         return false;
-    QString path;
-    if (!AImagePath.isEmpty()) {
-        path = AImagePath + AImageName;
-    } else {
-        path = FBasePath;
-        if (!AImageSubPath.isEmpty())
-            path += AImageSubPath + QLatin1Char('/');
-        path += AImageName;
-    }
-    QImage img = LoadAndCache(AImageName, path);
+    QImage img = !AImagePath.isEmpty() ? LoadAndCache(AImageName, hkt::skin::ResolveBelowExisting(AImagePath), AImageName)
+                 : AImageSubPath.isEmpty()
+                     ? LoadAndCache(AImageName, FBasePath, AImageName)
+                     : LoadAndCache(AImageName, FBasePath, AImageSubPath + QLatin1Char('/') + AImageName);
     if (img.isNull())
         return false;
     ATargetImage = img;
@@ -117,8 +128,8 @@ QImage TImageDataBase::IMAGE(const QString &AImageName, const QString &AImagePat
         return hit->Image;
     if (AImageName.isEmpty())
         return {};
-    const QString path = (AImagePath.isEmpty() ? FBasePath : AImagePath) + AImageName;
-    return LoadAndCache(AImageName, path);
+    return LoadAndCache(AImageName, AImagePath.isEmpty() ? FBasePath : hkt::skin::ResolveBelowExisting(AImagePath),
+                        AImageName);
 }
 
 TImageDataBase &GlobalImageDataBase()

@@ -5,6 +5,7 @@
 #include "config/ui/kwSkinPath.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -46,11 +47,15 @@ public:
 
 private:
     const TkwImageData *FindCachedImage(const QString &AName) const;
-    // Loads and caches; null image when the file is missing or not a picture.
-    QImage LoadAndCache(const QString &AName, const QString &APath);
+    // Loads `ARelative` below `AFolder` (see hkt::skin::ResolvePath) and
+    // caches it; null image when the file is missing or not a picture.
+    QImage LoadAndCache(const QString &AName, const QString &AFolder, const QString &ARelative);
 
     QString FBasePath;
     std::vector<TkwImageData> FIMGDB;
+    // The folders pictures were asked from and found missing, case-folded,
+    // as asked (ending in '/'); emptied with the cache.
+    QSet<QString> FMissingFolders;
 };
 
 // The process-wide cache, made on first use with its base at the program

@@ -172,7 +172,7 @@ bool QtParsesStyleSheet(const QString &sheet)
 QString LoadStyleFile(const QString &programFolder)
 {
     static const QString builtIn = QString::fromUtf8(SkinStyleSheet());
-    const QString path = ResolvePath(programFolder + QStringLiteral("/images/kw.vgstyle"));
+    const QString path = ResolvePath(programFolder, QStringLiteral("images/kw.vgstyle"));
     QByteArray bytes;
     // A style file is small; anything huge is not ours.
     switch (hkt::platform::ReadFileBounded(path, bytes, 1024 * 1024)) {

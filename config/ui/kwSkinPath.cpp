@@ -4,77 +4,119 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
+
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace hkt::skin {
 
 namespace {
 
-// Spellings of `part` present in folder `cur` (ending in '/' or empty for the
-// current folder): the exact one first, then the others in code-point order.
-QStringList Spellings(const QString &cur, const QString &part)
-{
-    QStringList out;
-    if (QFileInfo::exists(cur + part))
-        out << part;
-    if (part == QLatin1String(".") || part == QLatin1String(".."))
-        return out;
-    const QDir dir(cur.isEmpty() ? QStringLiteral(".") : cur);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &e : entries) {
-        if (e != part && e.compare(part, Qt::CaseInsensitive) == 0)
-            out << e;
-    }
-    return out;
-}
+// One resolution: the folders listed so far, each listed at most once.
+class Resolver {
+public:
+    explicit Resolver(const QStringList &parts) : m_parts(parts), m_reached(parts.size() + 1) {}
 
-// Depth-first over the spellings, so "images/0409" is found below "Images"
-// when a lower-case "images" folder also exists but lacks "0409".
-bool ResolveFrom(const QString &cur, const QStringList &parts, qsizetype i, QString &out)
-{
-    if (i == parts.size()) {
-        out = cur;
-        return true;
-    }
-    for (const QString &s : Spellings(cur, parts[i])) {
-        if (ResolveFrom(cur + s + QLatin1Char('/'), parts, i + 1, out))
+    // Depth-first over the spellings of part `i` in folder `cur` (ending in
+    // '/', or empty for the current folder), so "images/0409" is found below
+    // "Images" when a lower-case "images" folder also exists but lacks
+    // "0409". The first path reaching each depth is kept: the longest part
+    // that exists when the whole does not.
+    bool From(const QString &cur, qsizetype i)
+    {
+        if (m_reached[i].isNull())
+            m_reached[i] = cur;
+        if (i == m_parts.size())
             return true;
+        const QString &part = m_parts[i];
+        // The exact spelling first: a path that exists as spelt is never listed.
+        if (QFileInfo::exists(cur + part) && From(cur + part + QLatin1Char('/'), i + 1))
+            return true;
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        for (const QString &e : Entries(cur)) {
+            if (e != part && e.compare(part, Qt::CaseInsensitive) == 0 && From(cur + e + QLatin1Char('/'), i + 1))
+                return true;
+        }
+        return false;
     }
-    return false;
-}
+    // The deepest depth reached and the path that reached it.
+    std::pair<qsizetype, QString> Deepest() const
+    {
+        for (qsizetype i = m_parts.size(); i > 0; --i)
+            if (!m_reached[i].isNull())
+                return {i, m_reached[i]};
+        return {0, m_reached[0]};
+    }
+
+private:
+    // The names in folder `cur`, in code-point order; a folder that cannot be
+    // listed has none.
+    const QStringList &Entries(const QString &cur)
+    {
+        auto it = m_listed.find(cur);
+        if (it == m_listed.end()) {
+            const QDir dir(cur.isEmpty() ? QStringLiteral(".") : cur);
+            it = m_listed.insert(
+                cur, dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name));
+        }
+        return *it;
+    }
+
+    const QStringList &m_parts;
+    std::vector<QString> m_reached;
+    QHash<QString, QStringList> m_listed;
+};
 
 } // namespace
 
-QString ResolvePath(const QString &APath)
+QString ResolvePath(const QString &AFolder, const QString &ARelative)
 {
-    QString p = APath;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.isEmpty())
-        return p;
-    const bool absolute = p.startsWith(QLatin1Char('/'));
-    const bool trailing = p.endsWith(QLatin1Char('/'));
-    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QString root = absolute ? QStringLiteral("/") : QString();
+    QString folder = AFolder;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString relative = ARelative;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool trailing = (relative.isEmpty() ? folder : relative).endsWith(QLatin1Char('/'));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 
     QString cur;
-    if (!ResolveFrom(root, parts, 0, cur)) {
-        // Nothing exists under any spelling: resolve the longest existing
-        // prefix and keep the rest as spelt, so the result still names the
-        // intended place.
-        qsizetype n = parts.size();
-        QString prefix;
-        while (n > 0 && !ResolveFrom(root, parts.mid(0, n), 0, prefix))
-            --n;
-        cur = n > 0 ? prefix : root;
+    Resolver resolver(parts);
+    if (resolver.From(folder, 0)) {
+        cur = resolver.Deepest().second;
+    } else {
+        // Nothing exists under any spelling: the longest part that does,
+        // and the rest as spelt, so the result still names the intended place.
+        qsizetype n = 0;
+        std::tie(n, cur) = resolver.Deepest();
         for (qsizetype i = n; i < parts.size(); ++i)
             cur += parts[i] + QLatin1Char('/');
     }
     if (!trailing && cur.size() > 1)
         cur.chop(1);
     return cur;
+}
+
+QString ResolveBelowExisting(const QString &APath)
+{
+    QString path = APath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    // Up to the first folder that exists as spelt; the rest below it.
+    qsizetype cut = path.size() - (path.endsWith(QLatin1Char('/')) ? 1 : 0);
+    while ((cut = path.lastIndexOf(QLatin1Char('/'), cut - 1)) > 0)
+        if (QFileInfo::exists(path.left(cut)))
+            break;
+    if (cut < 0)
+        return ResolvePath(QString(), path);
+    return ResolvePath(path.left(cut + 1), path.mid(cut + 1));
 }
 
 void SayUnusableSkinFile(const QString &path, const char *what, const char *content, const char *instead)

@@ -7,6 +7,7 @@
 #include "platform/ValueStore.h"
 #include "platform/WindowMessages.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 #include "support/PrivateXServer.h"
 #include "support/XDisplayProbe.h"
 
@@ -50,7 +51,7 @@ protected:
         if (auto w = hkt::platform::FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()))
             hkt::platform::PostWindowMessage(w, WM_EXIT_PROGRAM, 0, 0);
         for (auto &p : m_procs)
-            if (!p->waitForFinished(10000))
+            if (!hkt::testfixtures::AwaitEnd(*p, 10000))
                 p->kill();
         VMouse({QStringLiteral("stop")});
     }

@@ -19,6 +19,7 @@
 
 using namespace hkt::platform;
 using hkt::testapp::ConfigEndToEnd;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 TEST_F(ConfigEndToEnd, StartsTheMonitorStaysSingleAndAppliesThroughTheRealWindow)
@@ -62,7 +63,7 @@ TEST_F(ConfigEndToEnd, StartsTheMonitorStaysSingleAndAppliesThroughTheRealWindow
 
     // WM_EXIT_PROGRAM ends the program without a question.
     PostWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()), WM_EXIT_PROGRAM, 0, 0);
-    EXPECT_TRUE(config.waitForFinished(15000));
+    EXPECT_TRUE(AwaitEnd(config, 15000));
     EXPECT_EQ(config.exitCode(), 0);
 }
 
@@ -111,7 +112,7 @@ TEST_F(ConfigEndToEnd, TheSessionsEndWithTheCloseQuestionOpenEndsAtOnceStoringNo
     const auto stored = Stored();
 
     ::kill(pid_t(config.processId()), SIGTERM);
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
@@ -133,7 +134,7 @@ TEST_F(ConfigEndToEnd, TheSessionsEndDuringTheStartUpWarningEndsTheProgramInOrde
     ASSERT_TRUE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
 
     ::kill(pid_t(config.processId()), SIGTERM);
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()));
@@ -205,7 +206,7 @@ TEST_F(ConfigEndToEnd, ASaveAtTheCloseQuestionThatFailsSaysSoAndTheWindowStays)
     // Shown is not yet drawn on a busy machine: its text is awaited.
     EXPECT_TRUE(WaitFor([&] { return m_probe->Look(again, text) == asked; })) << "another question";
     ASSERT_TRUE(ClickAt(QString::number(again), ok.x(), ok.y()));
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitCode(), 0);
     auto dm = DataModule();
     EXPECT_EQ(dm->FProfileIndex, 0);
@@ -248,7 +249,7 @@ TEST_F(ConfigEndToEnd, EscapeOnTheCloseQuestionKeepsTheWindowAndTheEdit)
     EXPECT_TRUE(Stored() == stored) << "something was stored";
     Shot(QStringLiteral("close-question-after-escape"));
     ASSERT_TRUE(ClickAt(QString::number(again), ok.x(), ok.y()));
-    ASSERT_TRUE(config.waitForFinished(20000));
+    ASSERT_TRUE(AwaitEnd(config, 20000));
     EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(config.exitCode(), 0);
     auto dm = DataModule();
@@ -284,7 +285,7 @@ TEST_F(ConfigEndToEnd, AFreshStoreTakesTheDesktopsLanguageWhicheverProgramStarts
     EXPECT_EQ(DataModule()->FAllProfileSettingInfo.CurrentLanguage, 2);
 
     ::kill(pid_t(monitor.processId()), SIGTERM);
-    EXPECT_TRUE(monitor.waitForFinished(20000));
+    EXPECT_TRUE(AwaitEnd(monitor, 20000));
 }
 
 // A first start (a fresh home: the stores' profile is the factory record's

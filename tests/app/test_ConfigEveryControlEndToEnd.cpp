@@ -376,7 +376,8 @@ TEST_P(ConfigEveryControlEndToEnd, EveryControlDoesSomething)
         // A question about unsaved changes is answered with its CANCEL.
         if (WaitFor([&] { return Shown().size() > 1 || Ended(); }, 20000) && !Ended())
             CloseOpened();
-        EXPECT_TRUE(WaitFor([&] { return Ended(); }, 20000)) << closer.toStdString() << " left the program running";
+        EXPECT_TRUE(hkt::testfixtures::AwaitEnd(*m_config, 20000))
+            << closer.toStdString() << " left the program running";
         if (closer == QStringLiteral("BtnOK")) {
             EXPECT_GT(int(MouseLog().size()), log);
         }

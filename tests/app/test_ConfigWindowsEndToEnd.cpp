@@ -15,6 +15,7 @@
 #include <iterator>
 
 using hkt::testapp::ConfigEndToEnd;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 namespace {
@@ -196,7 +197,7 @@ TEST_F(ConfigEndToEnd, ASignalDuringANormalExitLeavesExitCodeZero)
         QThread::msleep(static_cast<unsigned long>(delayMs));
         ::kill(pid, SIGTERM);
         EXPECT_TRUE(close.waitForFinished(20000));
-        ASSERT_TRUE(config.waitForFinished(20000));
+        ASSERT_TRUE(AwaitEnd(config, 20000));
         if (config.exitStatus() != QProcess::NormalExit || config.exitCode() != 0)
             killed.append(QStringLiteral("%1 ms: status %2 code %3")
                               .arg(delayMs)

@@ -6,6 +6,7 @@
 // test program's translation unit: everything here is its own.
 #include "core/DMUnit.h"
 #include "core/pubunit_device_encoders.h"
+#include "platform/ProcessStart.h"
 #include "platform/SimWire.h"
 #include "platform/ValueStore.h"
 #include "platform/WindowMessages.h"
@@ -13,6 +14,7 @@
 
 #include "peer/PrivatePulse.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 #include "support/PrivateXServer.h"
 #include "support/VMouseCommand.h"
 
@@ -44,6 +46,7 @@ const QString kKey = QStringLiteral("software\\HKT75GM");
 constexpr int kMouseCycleKey = 13; // the mouse's own profile-cycle button
 constexpr int kMailButton = 3;     // "MAIL" in every profile of the stores
 
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 class ReportOrderEndToEnd;
@@ -284,8 +287,14 @@ public:
     }
     void CloseWindow()
     {
-        PostWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()), WM_EXIT_PROGRAM, 0, 0);
-        ASSERT_TRUE(m_window->waitForFinished(30000));
+        const WindowHandle window = FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime());
+        ASSERT_TRUE(PostWindowMessage(window, WM_EXIT_PROGRAM, 0, 0)) << "WM_EXIT_PROGRAM did not reach the window";
+        if (!AwaitEnd(*m_window, 30000)) {
+            const auto answer = SendWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()),
+                                                  hkt::platform::kActivateWindowMessage, 0, 0);
+            FAIL() << "the window did not end within 30 s of WM_EXIT_PROGRAM; to a send it answers "
+                   << (answer ? std::to_string(*answer) : std::string("nothing"));
+        }
     }
     void StopWindow() { ::kill(pid_t(m_window->processId()), SIGSTOP); }
     // Killed as by a crash: nothing of its end runs.
@@ -377,8 +386,10 @@ public:
     {
         if (m_monitor && m_monitor->state() != QProcess::NotRunning) {
             m_monitor->terminate();
-            if (!m_monitor->waitForFinished(30000))
+            if (!AwaitEnd(*m_monitor, 30000)) {
+                ADD_FAILURE() << "the monitor did not end within 30 s of SIGTERM";
                 m_monitor->kill();
+            }
             ASSERT_TRUE(m_monitor->state() == QProcess::NotRunning || m_monitor->waitForFinished(30000));
         }
         EndOtherMonitors(SIGTERM);
@@ -446,12 +457,16 @@ public:
     // Each one seen is signalled, also one that comes up meanwhile.
     void EndOtherMonitors(int signal)
     {
-        ASSERT_TRUE(WaitFor([&] {
-            const std::vector<pid_t> others = OtherSessionMonitors();
+        std::vector<pid_t> others;
+        const bool ended = WaitFor([&] {
+            others = OtherSessionMonitors();
             for (const pid_t pid : others)
                 ::kill(pid, signal);
             return others.empty();
-        }));
+        });
+        for (const pid_t pid : ended ? std::vector<pid_t>{} : others)
+            hkt::testfixtures::PrintThreadStacks(pid, QStringLiteral("a monitor of the session ran on"));
+        ASSERT_TRUE(ended) << "a monitor of the session did not end at signal " << signal;
     }
 
     // What a burst did, for the row's check after it: the profile it changed
@@ -592,19 +607,22 @@ public:
         }));
         ASSERT_FALSE(question.isEmpty()) << "the window closed without a question: nothing was changed";
         ASSERT_TRUE(ClickOn(question, 177, 227));
-        ASSERT_TRUE(m_window->waitForFinished(30000));
+        ASSERT_TRUE(AwaitEnd(*m_window, 30000)) << "the window did not end after OK to its close question";
     }
     // APPLY clicked, and run to its end: the mouse's write bracket opened
     // and closed again. A click that reaches the window while a run of its
     // own (one the mouse's reports started) still takes no input is
     // swallowed, as a user's would be; the user clicks again.
-    bool ApplyToItsEnd()
+    // `beforeEachClick` runs right before each click.
+    bool ApplyToItsEnd(const std::function<void()> &beforeEachClick = {})
     {
         const auto opens = [](const LogEntry &e) { return IsWriteState(e, 0); };
         const auto closes = [](const LogEntry &e) { return IsWriteState(e, 1); };
         const std::uint64_t from = MouseLastSeq();
         std::uint64_t opened = 0;
         for (int click = 0; click < 3 && opened == 0; ++click) {
+            if (beforeEachClick)
+                beforeEachClick();
             if (!ClickApply())
                 return false;
             WaitFor([&] { return (opened = MouseLogged(from, opens)) != 0; }, 20000);
@@ -694,14 +712,14 @@ protected:
             ContinueWindow();
             PostWindowMessage(FindWindowByClass(QStringLiteral("THKT75CFGMAIN"), Runtime()), WM_EXIT_PROGRAM, 0,
                               0);
-            if (!m_window->waitForFinished(15000))
+            if (!AwaitEnd(*m_window, 30000))
                 m_window->kill();
             m_window->waitForFinished(5000);
         }
         if (m_monitor && m_monitor->state() != QProcess::NotRunning) {
             ResumeMonitor();
             m_monitor->terminate();
-            if (!m_monitor->waitForFinished(15000))
+            if (!AwaitEnd(*m_monitor, 30000))
                 m_monitor->kill();
         }
         for (const pid_t pid : OtherSessionMonitors())

@@ -6,6 +6,7 @@
 #include "platform/WindowMessages.h"
 
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,6 +19,7 @@
 
 using namespace hkt::platform;
 using hkt::testfixtures::PrivateSession;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 namespace {
@@ -88,7 +90,7 @@ protected:
         ASSERT_TRUE(p.waitForStarted(30000));
         ASSERT_TRUE(WaitFor([&] { return bool(FindWindowByClass(windowClass, m_session.Runtime())); }));
         ::kill(pid_t(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(AwaitEnd(p, 30000));
         ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
     }
 
@@ -106,7 +108,7 @@ protected:
         if (delayMs > 0)
             QThread::msleep(static_cast<unsigned long>(delayMs));
         ASSERT_EQ(::kill(pid_t(pid), sig), 0);
-        const bool ended = p.waitForFinished(30000);
+        const bool ended = AwaitEnd(p, 30000);
         if (!ended) {
             p.kill();
             p.waitForFinished(10000);
@@ -180,7 +182,7 @@ TEST_F(EarlySignalEndToEnd, TheConfigurationProgramEndsInOrderAtASignalInItsFirs
 
     // The monitor ran on beside them all and ends as it always does.
     ::kill(pid_t(m_monitor.processId()), SIGTERM);
-    ASSERT_TRUE(m_monitor.waitForFinished(30000));
+    ASSERT_TRUE(AwaitEnd(m_monitor, 30000));
     EXPECT_EQ(m_monitor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_monitor.exitCode(), 0);
 }

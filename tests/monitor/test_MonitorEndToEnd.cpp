@@ -7,17 +7,21 @@
 #include "peer/PeerProcess.h"
 #include "peer/PrivatePulse.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
 
 using namespace hkt::platform;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 namespace {
@@ -108,23 +112,31 @@ protected:
     }
 
     // The monitor starts reading some seconds after its start: until then a
-    // change on the mouse is not seen. Nudge the DPI level until it comes
-    // through. A slow machine may pass on a nudge after we stopped waiting
-    // for it, so end with a distinct level and drop the nudges before it: the
-    // monitor forwards in order, so nothing of the nudges can come later.
-    // Each opening of the readers also asks the window to read the mouse's
-    // levels and rates again (7044), ahead of what the readers then report.
+    // change on the mouse is not seen. Nudge the DPI level until its report
+    // comes through. The monitor asks the window to read the mouse's levels
+    // and rates again (7044) as it opens its readers, before they report
+    // anything: that request says nothing about a nudge being seen. A slow
+    // machine may pass on a nudge after we stopped waiting for it, so end
+    // with a distinct level and drop the nudges before it: the monitor
+    // forwards in order, so nothing of the nudges can come later.
     void WaitUntilReading(PeerProcess &peer)
     {
+        const auto readRequest = [](const QString &line) { return line.startsWith(QStringLiteral("recv 7044 0 ")); };
         bool reading = false;
         for (int i = 0; i < 60 && !reading; ++i) {
             ASSERT_EQ(VMouse({QStringLiteral("dpi"), QStringLiteral("1")}), 0);
-            reading = peer.Process().waitForReadyRead(500) || peer.Process().canReadLine();
+            QDeadlineTimer nudge(500);
+            while (!reading && (peer.Process().canReadLine() ||
+                                peer.Process().waitForReadyRead(int(std::max<qint64>(nudge.remainingTime(), 0))))) {
+                while (!reading && peer.Process().canReadLine()) {
+                    reading = QString::fromUtf8(peer.Process().readLine()).trimmed() == QStringLiteral("recv 7042 1 0");
+                }
+            }
         }
-        ASSERT_TRUE(reading) << "the monitor never read the mouse";
+        ASSERT_TRUE(reading) << "the monitor never reported the mouse's level";
         ASSERT_EQ(VMouse({QStringLiteral("dpi"), QStringLiteral("2")}), 0);
         QString line;
-        while ((line = peer.NextLine()) == QStringLiteral("recv 7042 1 0") || line.startsWith(QStringLiteral("recv 7044 0 "))) {
+        while ((line = peer.NextLine()) == QStringLiteral("recv 7042 1 0") || readRequest(line)) {
         }
         ASSERT_EQ(line, QStringLiteral("recv 7042 2 0"));
     }
@@ -193,13 +205,13 @@ TEST_F(MonitorEndToEnd, MouseButtonsReachTheMicrophoneAndTheConfigurationProgram
 
     // A second monitor ends at once; the first keeps its window.
     auto second = StartMonitor();
-    ASSERT_TRUE(second->waitForFinished(30000));
+    ASSERT_TRUE(AwaitEnd(*second, 30000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime()));
 
     // The session's end closes the monitor in order: its window goes.
     ::kill(static_cast<pid_t>(monitor->processId()), SIGTERM);
-    ASSERT_TRUE(monitor->waitForFinished(30000));
+    ASSERT_TRUE(AwaitEnd(*monitor, 30000));
     EXPECT_EQ(monitor->exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime()));
 }
@@ -219,7 +231,11 @@ TEST_F(MonitorEndToEnd, MonitorsStartedTogetherLeaveExactlyOneRunning)
         }
         return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return endedCount() == 3; }));
+    const bool threeEnded = WaitFor([&] { return endedCount() == 3; });
+    if (!threeEnded)
+        for (auto &m : monitors)
+            AwaitEnd(*m, 0);
+    ASSERT_TRUE(threeEnded);
     for (auto &m : monitors) {
         if (m->state() == QProcess::NotRunning) {
             EXPECT_EQ(m->exitCode(), 0);
@@ -229,7 +245,7 @@ TEST_F(MonitorEndToEnd, MonitorsStartedTogetherLeaveExactlyOneRunning)
     for (auto &m : monitors)
         if (m->state() != QProcess::NotRunning) {
             m->terminate();
-            m->waitForFinished(30000);
+            EXPECT_TRUE(AwaitEnd(*m, 30000));
         }
 }
 
@@ -258,5 +274,5 @@ TEST_F(MonitorEndToEnd, MonitorFindsTheMouseWheneverItsDaemonComesBack)
     }
     ASSERT_EQ(VMouse({QStringLiteral("start")}), 0); // for TearDown's stop
     monitor->terminate();
-    EXPECT_TRUE(monitor->waitForFinished(30000));
+    EXPECT_TRUE(AwaitEnd(*monitor, 30000));
 }

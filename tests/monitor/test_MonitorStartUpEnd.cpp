@@ -4,6 +4,7 @@
 // signal's default action and never leaving it running.
 #include "platform/WindowMessages.h"
 #include "support/EventLoopWait.h"
+#include "support/ProcessEnd.h"
 #include "support/PrivateXServer.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ TEST(MonitorStartUpEnd, TheSessionsEndDuringTheHookLibrarysErrorEndsTheMonitorIn
     EXPECT_TRUE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), tmp.path() + "/run"));
 
     ::kill(pid_t(p.processId()), SIGTERM);
-    const bool ended = p.waitForFinished(20000);
+    const bool ended = hkt::testfixtures::AwaitEnd(p, 20000);
     if (!ended) {
         p.kill();
         p.waitForFinished(10000);

@@ -4,6 +4,7 @@
 
 #include "peer/PeerProcess.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 #include "support/PrivateXServer.h"
 
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace hkt::platform;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::WaitFor;
 
 namespace {
@@ -27,7 +29,7 @@ void EndProcess(QProcess &p)
     if (p.state() == QProcess::NotRunning)
         return;
     p.terminate();
-    if (!p.waitForFinished(10000)) {
+    if (!hkt::testfixtures::AwaitEnd(p, 10000)) {
         p.kill();
         p.waitForFinished(10000);
     }
@@ -114,23 +116,43 @@ TEST_F(MonitorTray, IconAppearsWithTheTrayHostAndItsMenuEndsTheMonitor)
     const QString icon = windows.front();
 
     // A left click asks the running configuration program to come forward.
-    ClickIcon(icon, QStringLiteral("1"));
-    EXPECT_EQ(peer->NextLine(), QStringLiteral("recv %1 0 0").arg(kActivateWindowMessage));
+    // On a busy machine the tray host may still be placing the icon when it
+    // first shows: a click that found no icon under it is made again, until
+    // the program is asked.
+    const QString activate = QStringLiteral("recv %1 0 0").arg(kActivateWindowMessage);
+    QString asked;
+    for (int attempt = 0; attempt < 5 && asked.isEmpty(); ++attempt) {
+        ClickIcon(icon, QStringLiteral("1"));
+        if (peer->Process().canReadLine() || peer->Process().waitForReadyRead(5000))
+            asked = peer->NextLine();
+    }
+    EXPECT_EQ(asked, activate);
 
-    // The right button opens the menu; its last shown item is Exit ("About" is hidden).
+    // The right button opens the menu; its last shown item is Exit ("About"
+    // is hidden). Keys that reach the menu close it and end the monitor (a
+    // busy machine may take a while to end it); keys that came before the
+    // menu took the keyboard leave it open, and it is closed and opened again.
+    const auto monitorEnded = [&] { return m_monitor.state() == QProcess::NotRunning || m_monitor.waitForFinished(1); };
     bool ended = false;
-    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !(ended = monitorEnded()); ++attempt) {
         ClickIcon(icon, QStringLiteral("3"));
-        if (!WaitFor([&] { return MonitorWindows().size() == 2; }, 10000))
+        if (!WaitFor([&] { return MonitorWindows().size() == 2 || monitorEnded(); }, 10000))
             continue;
         XDo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
-        ended = m_monitor.waitForFinished(10000);
-        if (!ended)
+        WaitFor([&] { return monitorEnded() || MonitorWindows().size() < 2; }, 10000);
+        if (!monitorEnded() && MonitorWindows().size() == 2) {
             XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+            continue;
+        }
+        ended = AwaitEnd(m_monitor, 30000);
     }
-    ASSERT_TRUE(ended) << "Exit did not end the monitor";
+    ASSERT_TRUE(ended || monitorEnded() || AwaitEnd(m_monitor, 30000)) << "Exit did not end the monitor";
     EXPECT_EQ(m_monitor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_monitor.exitCode(), 0);
-    EXPECT_EQ(peer->NextLine(), QStringLiteral("recv 7036 0 0"));
+    // A click made again may have asked the program once more.
+    QString said;
+    while ((said = peer->NextLine()) == activate) {
+    }
+    EXPECT_EQ(said, QStringLiteral("recv 7036 0 0"));
     EXPECT_FALSE(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime()));
 }

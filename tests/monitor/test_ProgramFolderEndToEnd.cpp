@@ -7,6 +7,7 @@
 
 #include "support/FileTree.h"
 #include "support/PrivateSession.h"
+#include "support/ProcessEnd.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,6 +29,7 @@
 using namespace hkt::platform;
 using hkt::testfixtures::CopyTree;
 using hkt::testfixtures::PrivateSession;
+using hkt::testfixtures::AwaitEnd;
 using hkt::testfixtures::Replace;
 using hkt::testfixtures::WaitFor;
 
@@ -226,8 +228,10 @@ protected:
         if (!m_monitor)
             return;
         ::kill(pid_t(m_monitor->processId()), SIGTERM);
-        if (!m_monitor->waitForFinished(30000))
+        if (!AwaitEnd(*m_monitor, 30000)) {
+            ADD_FAILURE() << "the monitor did not end within 30 s of SIGTERM";
             m_monitor->kill();
+        }
         m_monitor->waitForFinished(10000);
         m_monitor.reset();
     }
@@ -252,7 +256,7 @@ protected:
         }
         if (!r.endedByItself) {
             ::kill(pid_t(p.processId()), SIGTERM);
-            r.endedBySigterm = p.waitForFinished(30000);
+            r.endedBySigterm = AwaitEnd(p, 30000);
             if (!r.endedBySigterm) {
                 p.kill();
                 p.waitForFinished(10000);

@@ -35,16 +35,24 @@ void ExpectAllOnTheMouseProfile(ReportOrderEndToEnd &t)
     EXPECT_TRUE(WaitFor([&] { return t.AllOn(last); })) << t.Views();
     ASSERT_TRUE(t.MouseQuiet());
     EXPECT_TRUE(t.AllOn(last)) << t.Views();
-    const int level = t.MouseLevel(last), rate = t.MouseRate(last);
-    const qint64 before = t.MouseLogSeq();
+    // A quiet mouse does not prove the window idle (a save on a loaded disk
+    // pauses a run as long): APPLY is clicked until the window takes the
+    // click, and what the mouse holds is taken as that click found it.
+    int level = -1, rate = -1;
+    qint64 before = -1;
+    ASSERT_TRUE(t.ApplyToItsEnd([&] {
+        level = t.MouseLevel(last);
+        rate = t.MouseRate(last);
+        before = t.MouseLogSeq();
+    })) << "APPLY did not run to its end";
     ASSERT_GE(before, 0);
-    ASSERT_TRUE(t.ClickApply());
-    // APPLY ran to its end: its last report, the refresh, reached the mouse.
+    // Its last report, the refresh, reached the mouse.
     ASSERT_TRUE(WaitFor([&] { return t.MouseRefreshedAfter(before); })) << "APPLY did not run to its end";
     EXPECT_TRUE(WaitFor([&] { return t.AllOn(last); })) << "after APPLY: " << t.Views();
     EXPECT_EQ(t.MouseLevel(last), level) << "after APPLY";
     EXPECT_EQ(t.MouseRate(last), rate) << "after APPLY";
-    EXPECT_TRUE(t.LevelAndRateAgree(last)) << "after APPLY: " << t.LevelAndRate(last);
+    // The window stores what it wrote as the run ends.
+    EXPECT_TRUE(WaitFor([&] { return t.LevelAndRateAgree(last); })) << "after APPLY: " << t.LevelAndRate(last);
 }
 
 TEST_P(ReportOrderEndToEnd, TheWindowTheMonitorAndTheMouseEndOnTheMouseProfile)
@@ -110,12 +118,15 @@ int OtherLevel(ReportOrderEndToEnd &t, int p) { return t.MouseLevel(p) == 3 ? 2 
 void ExpectChosenLevel(ReportOrderEndToEnd &t)
 {
     const int p = t.m_changedProfile;
+    WaitFor([&] { return t.MouseLevel(p) == t.m_chosen && t.StoredProfile(p)->ConfigInfo.CurrentCPIIndex == t.m_chosen; });
     EXPECT_EQ(t.MouseLevel(p), t.m_chosen) << t.LevelAndRate(p);
     EXPECT_EQ(t.StoredProfile(p)->ConfigInfo.CurrentCPIIndex, t.m_chosen) << t.LevelAndRate(p);
 }
 void ExpectChosenRate(ReportOrderEndToEnd &t)
 {
     const int p = t.m_changedProfile;
+    // The mouse gets a press back, and the window stores it, as their runs end.
+    WaitFor([&] { return t.MouseRate(p) == t.m_chosen && GetReportRateCode(*t.StoredProfile(p)) == t.m_chosen; });
     EXPECT_EQ(t.MouseRate(p), t.m_chosen) << t.LevelAndRate(p);
     EXPECT_EQ(GetReportRateCode(*t.StoredProfile(p)), t.m_chosen) << t.LevelAndRate(p);
 }
@@ -303,7 +314,7 @@ const Row kRows[] = {
          // it hears of the rate.
          RateChangedWithoutTheWindow(t, true, [&] {
              t.Window().terminate();
-             ASSERT_TRUE(t.Window().waitForFinished(30000));
+             ASSERT_TRUE(AwaitEnd(t.Window(), 30000));
          });
      },
      ExpectChosenRate, 10},
@@ -796,6 +807,16 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
             t.m_rate[0] = 8;
             ASSERT_TRUE(armAt(n));
             ASSERT_NO_FATAL_FAILURE(t.LaunchWindow());
+            if (n == 0) {
+                // The start has run to its end before its saves are taken
+                // as over: a loaded machine can take longer than the quiet
+                // below to build and register the window, and a window asked
+                // to end before it is there never hears it. It is there, it
+                // has read the mouse and stored what it holds.
+                ASSERT_NO_FATAL_FAILURE(t.AwaitWindow());
+                ASSERT_TRUE(WaitFor([&] { return RecordStored(t); })) << "the window's start never stored the record";
+                ASSERT_TRUE(t.MouseQuiet());
+            }
         } else {
             ASSERT_NO_FATAL_FAILURE(t.StartWindow());
             // The start has read the mouse and stored what it holds.
@@ -825,7 +846,7 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
             ASSERT_NO_FATAL_FAILURE(t.CloseWindow());
             return;
         }
-        ASSERT_TRUE(t.Window().waitForFinished(60000))
+        ASSERT_TRUE(AwaitEnd(t.Window(), 60000))
             << "the window was not killed at its save " << n << " (" << savesSoFar() << " saves)";
         ASSERT_EQ(t.Window().exitStatus(), QProcess::CrashExit);
         t.SlowDiskForTheWindow(0);
@@ -927,6 +948,37 @@ const Row kKillRows[] = {
 INSTANTIATE_TEST_SUITE_P(Crash, KilledAtASaveEndToEnd, ::testing::ValuesIn(kKillRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
+// The session's end (SIGTERM) 2 to 5 s after the window's start, while it
+// shows, reads the mouse and stores what it read: each time the window ends
+// in order (its own exit, code 0), with nothing of it left running.
+class EndedDuringTheStartEndToEnd : public ReportOrderEndToEnd {};
+
+TEST_P(EndedDuringTheStartEndToEnd, TheWindowEndsInOrder)
+{
+    GetParam().burst(*this);
+}
+
+const Row kEndedRows[] = {
+    {"SigtermTwoToFiveSecondsAfterTheStart",
+     [](ReportOrderEndToEnd &t) {
+         for (int round = 0; round < 10 && !::testing::Test::HasFailure(); ++round) {
+             const unsigned long after = 2000 + 333 * unsigned(round);
+             SCOPED_TRACE("SIGTERM " + std::to_string(after) + " ms after the start");
+             ASSERT_NO_FATAL_FAILURE(t.FreshSession());
+             ASSERT_NO_FATAL_FAILURE(t.LaunchWindow());
+             QThread::msleep(after);
+             ASSERT_TRUE(t.WindowRunning()) << "the window ended by itself";
+             ::kill(pid_t(t.Window().processId()), SIGTERM);
+             ASSERT_TRUE(AwaitEnd(t.Window(), 30000)) << "the window did not end within 30 s of SIGTERM";
+             EXPECT_EQ(t.Window().exitStatus(), QProcess::NormalExit);
+             EXPECT_EQ(t.Window().exitCode(), 0);
+         }
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Session, EndedDuringTheStartEndToEnd, ::testing::ValuesIn(kEndedRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
 // The monitor installed without its hook library says so in a box; while
 // the box is open the monitor's window is there and answers, from its main
 // loop, what the configuration program sends it.
@@ -975,7 +1027,7 @@ TEST(MonitorWithoutItsHookLibrary, AnswersItsMessagesWhileTheErrorBoxIsOpen)
     EXPECT_EQ(id, QByteArray("\x02\x00\x00\x00", 4));
 
     monitor.terminate();
-    EXPECT_TRUE(monitor.waitForFinished(30000));
+    EXPECT_TRUE(AwaitEnd(monitor, 30000));
 }
 
 } // namespace

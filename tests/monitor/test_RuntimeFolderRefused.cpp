@@ -1,6 +1,8 @@
 // The programs with the per-user runtime folder in the shared temporary
 // folder (no XDG_RUNTIME_DIR), where another local user got there first, or
 // so deep that no window's socket fits in it.
+#include "support/ProcessEnd.h"
+
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -98,7 +100,7 @@ protected:
         p.setProcessEnvironment(m_env);
         p.start(kBin + "/" + program, args);
         Outcome r;
-        if (!p.waitForFinished(30000)) {
+        if (!hkt::testfixtures::AwaitEnd(p, 30000)) {
             p.kill();
             p.waitForFinished();
             return r;
@@ -192,6 +194,18 @@ TEST_F(RuntimeFolderRefused, AWindowThatCannotBeRegisteredIsSaidInOneLineByBothP
     QDeadlineTimer limit(30000);
     while ((ended = EndedChildren("HKT75MON")).empty() && !limit.hasExpired())
         QThread::msleep(20);
+    // One that runs on shows where it waits: our child that is none we started.
+    if (ended.empty())
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            const bool started = std::any_of(running.begin(), running.end(),
+                                             [&](const auto &proc) { return proc->processId() == pid.toLongLong(); });
+            if (!started && line.contains("(HKT75MON)") && fields.size() > 1 &&
+                fields[1] == QByteArray::number(::getpid()))
+                hkt::testfixtures::PrintThreadStacks(pid.toLongLong(), QStringLiteral("HKT75's monitor ran on"));
+        }
     ASSERT_EQ(ended.size(), 1u) << "HKT75 started no monitor, or its monitor runs on";
     int status = 0;
     ASSERT_EQ(::waitpid(ended.front(), &status, 0), ended.front());
@@ -203,8 +217,10 @@ TEST_F(RuntimeFolderRefused, AWindowThatCannotBeRegisteredIsSaidInOneLineByBothP
     // In the reverse of their start: HKT75, then the monitor.
     for (auto proc = running.rbegin(); proc != running.rend(); ++proc) {
         (*proc)->terminate();
-        if (!(*proc)->waitForFinished(30000))
+        if (!hkt::testfixtures::AwaitEnd(**proc, 30000)) {
+            ADD_FAILURE() << "ended by SIGKILL";
             (*proc)->kill();
+        }
     }
     for (std::size_t i = 0; i < errors.size(); ++i) {
         errors[i] += QString::fromLocal8Bit(running[i]->readAllStandardError());

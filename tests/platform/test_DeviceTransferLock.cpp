@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <atomic>
 #include <thread>
 
 using hkt::platform::DeviceTransferLock;
@@ -224,6 +225,38 @@ TEST(DeviceTransferLock, OneHolderAtATimeAndAStuckHolderIsWaitedForOnlySoLong)
     }
     DeviceTransferLock third(std::chrono::milliseconds(0));
     EXPECT_TRUE(third.Held()) << "the first holder's end lets the lock go";
+}
+
+// Another program making run after run, each 10 ms long with next to no gap
+// between them (reads, one after another): a run of this one gets the lock
+// when the run that holds it ends (at most one more of the other's, one that
+// had its turn before this run asked), not when a poll of its own happens to
+// fall between two of the other's runs. Ten times.
+TEST(DeviceTransferLock, ARunWaitingBehindAnotherProgramsRunsGetsTheNextTurn)
+{
+    QTemporaryDir dir;
+    PinnedRuntime pin(dir.path());
+    std::atomic<bool> stop{false};
+    std::atomic<int> othersRuns{0};
+    // Another thread has its own descriptor: it is kept out as another program is.
+    std::thread other([&] {
+        while (!stop) {
+            const DeviceTransferRun run;
+            std::this_thread::sleep_for(10ms);
+            ++othersRuns;
+        }
+    });
+    while (othersRuns < 2)
+        std::this_thread::sleep_for(1ms);
+    for (int round = 0; round < 10; ++round) {
+        const int before = othersRuns;
+        const DeviceTransferRun mine(5000ms);
+        const int waitedFor = othersRuns - before;
+        EXPECT_TRUE(mine.Held()) << "round " << round;
+        EXPECT_LE(waitedFor, 2) << "round " << round << ": the other program's runs went first";
+    }
+    stop = true;
+    other.join();
 }
 
 TEST(DeviceTransferLock, WithoutAUsableRuntimeFolderTransfersGoAheadUnlocked)

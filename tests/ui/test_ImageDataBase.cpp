@@ -4,11 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <dlfcn.h>
 
 static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -219,13 +226,95 @@ TEST(ImageDataBase, ResolvePathKeepsExactSpellingAndFindsOthers)
     QDir().mkpath(s.root + QStringLiteral("images/0409/buttons"));
     using hkt::skin::ResolvePath;
     // The exact spelling wins when both exist.
-    EXPECT_EQ(ResolvePath(s.root + QStringLiteral("images\\0409\\buttons")), s.root + QStringLiteral("images/0409/buttons"));
-    EXPECT_EQ(ResolvePath(s.root + QStringLiteral("Images/0409/Buttons/")), s.root + QStringLiteral("Images/0409/Buttons/"));
+    EXPECT_EQ(ResolvePath(s.root, QStringLiteral("images\\0409\\buttons")), s.root + QStringLiteral("images/0409/buttons"));
+    EXPECT_EQ(ResolvePath(s.root, QStringLiteral("Images/0409/Buttons/")), s.root + QStringLiteral("Images/0409/Buttons/"));
     // A spelling that exists nowhere: the first case-insensitive match in code-point order.
-    EXPECT_EQ(ResolvePath(s.root + QStringLiteral("IMAGES/0409/BUTTONS")), s.root + QStringLiteral("Images/0409/Buttons"));
+    EXPECT_EQ(ResolvePath(s.root, QStringLiteral("IMAGES/0409/BUTTONS")), s.root + QStringLiteral("Images/0409/Buttons"));
     // What matches nothing is kept as spelt.
-    EXPECT_EQ(ResolvePath(s.root + QStringLiteral("images/0804/Buttons/x.png")),
+    EXPECT_EQ(ResolvePath(s.root, QStringLiteral("images/0804/Buttons/x.png")),
               s.root + QStringLiteral("images/0804/Buttons/x.png"));
+}
+
+// Every folder this process lists while a recording runs: Qt lists a folder
+// through opendir, which this test program puts in front of the C library's.
+namespace {
+QMutex g_listingsMutex;
+std::vector<std::string> *g_listings = nullptr;
+
+std::vector<std::string> FoldersListedBy(const std::function<void()> &run)
+{
+    std::vector<std::string> listed;
+    {
+        const QMutexLocker lock(&g_listingsMutex);
+        g_listings = &listed;
+    }
+    run();
+    const QMutexLocker lock(&g_listingsMutex);
+    g_listings = nullptr;
+    return listed;
+}
+} // namespace
+
+extern "C" DIR *opendir(const char *name)
+{
+    using Real = DIR *(*)(const char *);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "opendir"));
+    DIR *dir = real(name);
+    const QMutexLocker lock(&g_listingsMutex);
+    if (dir && g_listings)
+        g_listings->push_back(name);
+    return dir;
+}
+
+TEST(ImageDataBase, ResolvePathLooksAtNothingAboveItsFolder)
+{
+    SkinDir s;
+    QDir().mkpath(s.root + QStringLiteral("SUB/images"));
+    using hkt::skin::ResolvePath;
+    // The folder is taken as spelt, only what is below it is found in another case.
+    EXPECT_EQ(ResolvePath(s.root + QStringLiteral("sub"), QStringLiteral("IMAGES")), s.root + QStringLiteral("sub/IMAGES"));
+    EXPECT_EQ(ResolvePath(s.root + QStringLiteral("SUB/"), QStringLiteral("IMAGES")), s.root + QStringLiteral("SUB/images"));
+    const auto listed = FoldersListedBy([&] { ResolvePath(s.root + QStringLiteral("SUB/images"), QStringLiteral("a/b/c")); });
+    EXPECT_EQ(listed, std::vector<std::string>{(s.root + QStringLiteral("SUB/images")).toStdString()});
+}
+
+// The skin of a program installed some folders deep, its pictures asked for as
+// the windows ask (some in another case than the folder's), with its images
+// folder there and then gone: the missing skin lists no more folders than the
+// present one, and none above the program's folder (a lookup that walked up
+// from the root for each picture made the window's start take seconds).
+TEST(ImageDataBase, AMissingSkinListsNoMoreFoldersThanAPresentOneAndNoneAboveTheProgram)
+{
+    SkinDir s;
+    const QString program = s.root + QStringLiteral("usr/lib/hkt75/");
+    const char *const folders[] = {"background", "buttons", "controls", "icons"};
+    const auto name = [](const char *folder, int i) { return QStringLiteral("%1-%2.png").arg(QLatin1String(folder)).arg(i); };
+    for (const char *folder : folders)
+        for (int i = 0; i < 12; ++i)
+            s.put(QStringLiteral("usr/lib/hkt75/images/0409/%1/").arg(QLatin1String(folder)) + name(folder, i), {2, 2},
+                  Qt::red);
+    const auto load = [&] {
+        TImageDataBase db(hkt::skin::SkinFolderForLanguage(program, QStringLiteral("0409")));
+        int found = 0;
+        for (const char *folder : folders)
+            for (int i = 0; i < 12; ++i) {
+                // Half the button pictures asked for as "Buttons".
+                const bool capital = i % 2 == 0 && QLatin1String(folder) == QLatin1String("buttons");
+                QImage img;
+                found += db.AssignIMAGE(img, name(folder, i), capital ? QStringLiteral("Buttons") : QString::fromLatin1(folder));
+            }
+        return found;
+    };
+    int found = -1;
+    const auto present = FoldersListedBy([&] { found = load(); });
+    EXPECT_EQ(found, 48);
+    ASSERT_TRUE(QDir(program + QStringLiteral("images")).removeRecursively());
+    const auto missing = FoldersListedBy([&] { found = load(); });
+    EXPECT_EQ(found, 0);
+    EXPECT_LE(missing.size(), present.size()) << "present " << present.size() << ", missing " << missing.size();
+    for (const auto &listed : {present, missing})
+        for (const std::string &folder : listed)
+            EXPECT_EQ((folder + '/').rfind(program.toStdString(), 0), 0u) << folder << " is above the program's folder";
 }
 
 TEST(ImageDataBase, SkinFolderPerLanguageFallsBackTo0409)
