@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,16 +28,16 @@ constexpr char MOUSE_HOLDS_VALUE_NAME[] = "LevelsAndRatesInTheMouse";
 
 // One profile's entry of the stored record of what the mouse holds: the
 // level and rate (0xFF / 0: not known), stamped with the level and rate of
-// the profile store it was saved with. A value in doubt (a write of it may
-// or may not have reached the mouse) carries the value written beside the
-// one the mouse held before; the bytes that say so were zero in the
-// versions before, which therefore read as nothing in doubt.
+// the profile store it was saved with. Values in doubt (writes that may or
+// may not have reached the mouse) are kept beside what the mouse held before
+// them, as sets; the bytes that say so were zero in the versions before,
+// which therefore read as nothing in doubt.
 struct TMouseHoldsEntry {
     uint8_t Level;        // 0..4, 0xFF not known
-    uint8_t WritingLevel; // 0 none in doubt; kWritingFlag | the level written
+    uint8_t WritingLevel; // 0 none in doubt; kLevelSetFlag | bit N for level N
     uint16_t Rate;        // Hz, 0 not known
     uint8_t StoredLevel;
-    uint8_t WritingRate; // 0 none in doubt; the rate code written (1, 2, 4, 8)
+    uint8_t WritingRate; // 0 none in doubt; the rate codes in doubt (1, 2, 4, 8), or-ed
     uint16_t StoredRate;
 };
 static_assert(sizeof(TMouseHoldsEntry) == 8);
@@ -46,8 +47,13 @@ static_assert(offsetof(TMouseHoldsEntry, WritingRate) == 5);
 constexpr int kMouseHoldsSize = PROFILE_COUNT * int(sizeof(TMouseHoldsEntry));
 // The entry of a profile whose values are not known.
 constexpr TMouseHoldsEntry kUnknownEntry{0xFF, 0, 0, 0xFF, 0, 0};
-// Level 0 is a level: the flag tells a level in doubt from none.
-constexpr uint8_t kWritingFlag = 0x80;
+// The levels in doubt are a set (bits 0..4) behind this flag. The version
+// before kept one level, as 0x80 | the level: read as that one level.
+constexpr uint8_t kLevelSetFlag = 0x40;
+constexpr uint8_t kOneLevelFlag = 0x80;
+constexpr uint8_t kLevelBits = (1u << CPI_LEVELS_IN_USE) - 1;
+constexpr uint8_t kRateCodeBits = REPORT_RATE_CODE_125 | REPORT_RATE_CODE_250 | REPORT_RATE_CODE_500 |
+                                  REPORT_RATE_CODE_1000;
 
 bool IsPollingRate(int rate)
 {
@@ -876,31 +882,17 @@ bool IsLevel(int level)
     return level >= 0 && level < CPI_LEVELS_IN_USE;
 }
 
-// The mouse's rate byte of a rate in Hz, 0 for none.
-uint8_t RateCodeOf(int rate)
+// The levels in doubt of an entry as a set (bit N for level N), nullopt for
+// a byte no version writes.
+std::optional<uint8_t> LevelsInDoubt(uint8_t AByte)
 {
-    switch (rate) {
-    case 125: return REPORT_RATE_CODE_125;
-    case 250: return REPORT_RATE_CODE_250;
-    case 500: return REPORT_RATE_CODE_500;
-    case 1000: return REPORT_RATE_CODE_1000;
-    default: return 0;
-    }
-}
-
-// The values an entry has in doubt: -1 / 0 for none, kHoldsNothing for
-// bytes no version writes.
-TDM::TMouseHolds WritingOf(const TMouseHoldsEntry &e)
-{
-    TDM::TMouseHolds w;
-    if (e.WritingLevel != 0)
-        w.Level = (e.WritingLevel & kWritingFlag) && IsLevel(e.WritingLevel & ~kWritingFlag)
-                      ? e.WritingLevel & ~kWritingFlag
-                      : TDM::kHoldsNothing;
-    if (e.WritingRate != 0)
-        w.Rate = RateCodeOf(ReportRateOfCode(e.WritingRate)) == e.WritingRate ? ReportRateOfCode(e.WritingRate)
-                                                                               : TDM::kHoldsNothing;
-    return w;
+    if (AByte == 0)
+        return 0;
+    if ((AByte & ~kLevelBits) == kLevelSetFlag && (AByte & kLevelBits) != 0)
+        return uint8_t(AByte & kLevelBits);
+    if ((AByte & ~uint8_t(0x07)) == kOneLevelFlag && IsLevel(AByte & 0x07))
+        return uint8_t(1u << (AByte & 0x07));
+    return std::nullopt;
 }
 
 } // namespace
@@ -910,9 +902,7 @@ void TDM::LoadMouseHolds()
     // Until the record says otherwise, each profile's values as loaded: what
     // the window cannot know follows the mouse at the next read.
     for (int p = 0; p < PROFILE_COUNT; ++p)
-        FMouseHolds[std::size_t(p)] = StoreLevelAndRate(p);
-    FMouseWriting.fill({});
-    FMouseHeldBeforeWrite.fill({});
+        FMouse.AsLoaded(p, StoreLevelAndRate(p));
 
     TkwProfile &record = FMouseHoldsStore;
     record.SetRootKey(HKEY_CURRENT_USER);
@@ -941,24 +931,11 @@ void TDM::LoadMouseHolds()
         const TMouseHoldsEntry e = EntryAt(image, p);
         if (std::memcmp(&e, &kUnknownEntry, sizeof e) == 0)
             continue;
-        const TMouseHolds writing = WritingOf(e);
-        const bool valid = IsLevel(e.Level) && IsPollingRate(e.Rate) && writing.Level != kHoldsNothing &&
-                           writing.Rate != kHoldsNothing;
+        const std::optional<uint8_t> levels = LevelsInDoubt(e.WritingLevel);
+        const bool valid = IsLevel(e.Level) && IsPollingRate(e.Rate) && levels && (e.WritingRate & ~kRateCodeBits) == 0;
         const TMouseHolds stored = StoreLevelAndRate(p);
         if (valid && stored == TMouseHolds{e.StoredLevel, e.StoredRate}) {
-            // A value in doubt counts as written (nothing owed) until a read
-            // finds the mouse still holding what it held before.
-            TMouseHolds &holds = FMouseHolds[std::size_t(p)];
-            TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(p)];
-            holds = {e.Level, e.Rate};
-            if (writing.Level >= 0 && writing.Level != e.Level) {
-                before.Level = e.Level;
-                holds.Level = writing.Level;
-            }
-            if (writing.Rate > 0 && writing.Rate != e.Rate) {
-                before.Rate = e.Rate;
-                holds.Rate = writing.Rate;
-            }
+            FMouse.Restore(p, {{e.Level, e.Rate}, *levels, e.WritingRate}, stored);
             continue;
         }
         if (!valid) {
@@ -977,82 +954,47 @@ void TDM::LoadMouseHolds()
     record.ReplaceImage(repaired ? QByteArray() : image);
 }
 
-const TDM::TMouseHolds &TDM::MouseHolds(int AProfileIndex) const
+TDM::TMouseHolds TDM::MouseHolds(int AProfileIndex) const
 {
-    static const TMouseHolds unknown{};
-    return IsProfileIndexInRange(AProfileIndex) ? FMouseHolds[std::size_t(AProfileIndex)] : unknown;
+    return FMouse.Holds(AProfileIndex);
 }
 
 void TDM::NoteMouseHoldsLevel(int AProfileIndex, int ALevel)
 {
-    if (!IsProfileIndexInRange(AProfileIndex) || (!IsLevel(ALevel) && ALevel != kHoldsNothing))
-        return;
-    FMouseHolds[std::size_t(AProfileIndex)].Level = ALevel;
-    // Whatever the mouse is known to hold now settles an earlier doubt.
-    FMouseHeldBeforeWrite[std::size_t(AProfileIndex)].Level = -1;
+    FMouse.HoldsLevel(AProfileIndex, ALevel);
 }
 
 void TDM::NoteMouseHoldsRate(int AProfileIndex, int ARate)
 {
-    if (!IsProfileIndexInRange(AProfileIndex) || (!IsPollingRate(ARate) && ARate != kHoldsNothing))
-        return;
-    FMouseHolds[std::size_t(AProfileIndex)].Rate = ARate;
-    FMouseHeldBeforeWrite[std::size_t(AProfileIndex)].Rate = 0;
+    FMouse.HoldsRate(AProfileIndex, ARate);
 }
 
 bool TDM::SaveOwedWritesAhead()
 {
-    // Only an owed value can change in the mouse by the run's writes; the
-    // run writes the PC's value as its store holds it (a value it follows
-    // the mouse in is the mouse's own, in doubt or not).
     bool any = false;
-    for (int p = 0; p < PROFILE_COUNT; ++p) {
-        const TMouseHolds pc = PCLevelAndRate(p);
-        TMouseHolds &writing = FMouseWriting[std::size_t(p)];
-        writing = {};
-        if (IsLevelOwedToMouse(p) && IsLevel(pc.Level))
-            writing.Level = pc.Level;
-        if (IsRateOwedToMouse(p) && IsPollingRate(pc.Rate))
-            writing.Rate = pc.Rate;
-        any = any || writing.Level >= 0 || writing.Rate > 0;
-    }
+    for (int p = 0; p < PROFILE_COUNT; ++p)
+        any = FMouse.WritingAhead(p, PCLevelAndRate(p)) || any;
     return !any || SaveMouseHolds({true, true, true, true, true});
 }
 
 void TDM::EndOwedWrites()
 {
-    FMouseWriting.fill({});
+    FMouse.EndWriting();
 }
 
 void TDM::SettleMouseWriteInDoubt(int AProfileIndex, int ALevel, int ARate)
 {
-    if (!IsProfileIndexInRange(AProfileIndex))
-        return;
-    TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(AProfileIndex)];
-    TMouseHolds &holds = FMouseHolds[std::size_t(AProfileIndex)];
-    // Still what it held before the write: the write never landed.
-    if (before.Level >= 0 && ALevel == before.Level)
-        holds.Level = before.Level;
-    if (before.Rate > 0 && ARate == before.Rate)
-        holds.Rate = before.Rate;
-    if (ALevel != -1)
-        before.Level = -1;
-    if (ARate != 0)
-        before.Rate = 0;
+    FMouse.Settle(AProfileIndex, ALevel, ARate);
 }
 
 bool TDM::IsLevelOwedToMouse(int AProfileIndex) const
 {
-    if (!IsProfileIndexInRange(AProfileIndex))
-        return false;
-    return PCLevelAndRate(AProfileIndex).Level != FMouseHolds[std::size_t(AProfileIndex)].Level;
+    return IsProfileIndexInRange(AProfileIndex) && FMouse.LevelOwed(AProfileIndex, PCLevelAndRate(AProfileIndex).Level);
 }
 
 bool TDM::IsRateOwedToMouse(int AProfileIndex) const
 {
-    if (!IsProfileIndexInRange(AProfileIndex))
-        return false;
-    return PCLevelAndRate(AProfileIndex).Rate != FMouseHolds[std::size_t(AProfileIndex)].Rate;
+    return IsProfileIndexInRange(AProfileIndex) && FMouse.RateOwed(AProfileIndex, PCLevelAndRate(AProfileIndex).Rate);
 }
 
 bool TDM::SaveMouseHoldsOf(int AProfileIndex)
@@ -1076,41 +1018,15 @@ bool TDM::SaveMouseHolds(const std::array<bool, PROFILE_COUNT> &which)
             // known, or that the mouse holds nothing usable of, is stored as
             // not known: the next start then follows the mouse, whose next
             // read tells again.
-            // A value in doubt is stored as what the mouse held before,
-            // beside the value written: this run's, or one an earlier
-            // program left that no read has settled yet.
-            // A value still in doubt is no value the mouse is known to have
-            // held: when this run writes over it too, what the mouse held
-            // before the earlier write stays the one the next read settles
-            // both runs by (still that → neither write landed and the PC's
-            // value is owed). Only when this run writes exactly that value
-            // back does the earlier value in doubt take its place: the mouse
-            // found there then shows that this write never landed.
-            TMouseHolds h = FMouseHolds[std::size_t(p)];
-            TMouseHolds writing = FMouseWriting[std::size_t(p)];
-            const TMouseHolds &before = FMouseHeldBeforeWrite[std::size_t(p)];
-            if (before.Level >= 0) {
-                if (writing.Level < 0)
-                    writing.Level = std::exchange(h.Level, before.Level);
-                else if (writing.Level != before.Level)
-                    h.Level = before.Level;
-            }
-            if (before.Rate > 0) {
-                if (writing.Rate <= 0)
-                    writing.Rate = std::exchange(h.Rate, before.Rate);
-                else if (writing.Rate != before.Rate)
-                    h.Rate = before.Rate;
-            }
+            const TMouseKnowledge::TStored h = FMouse.Stored(p);
             const TMouseHolds pc = StoreLevelAndRate(p);
-            const bool known = IsLevel(h.Level) && IsPollingRate(h.Rate) && IsLevel(pc.Level) &&
+            const bool known = IsLevel(h.Held.Level) && IsPollingRate(h.Held.Rate) && IsLevel(pc.Level) &&
                                IsPollingRate(pc.Rate);
-            e = known ? TMouseHoldsEntry{uint8_t(h.Level),
-                                         uint8_t(IsLevel(writing.Level) && writing.Level != h.Level
-                                                     ? kWritingFlag | writing.Level
-                                                     : 0),
-                                         uint16_t(h.Rate),
+            e = known ? TMouseHoldsEntry{uint8_t(h.Held.Level),
+                                         uint8_t(h.LevelsInDoubt != 0 ? kLevelSetFlag | h.LevelsInDoubt : 0),
+                                         uint16_t(h.Held.Rate),
                                          uint8_t(pc.Level),
-                                         uint8_t(writing.Rate != h.Rate ? RateCodeOf(writing.Rate) : 0),
+                                         h.RatesInDoubt,
                                          uint16_t(pc.Rate)}
                       : kUnknownEntry;
         }

@@ -18,6 +18,7 @@
 // Main thread only. The records are large (over 400 KiB together): create a
 // TDM on the heap.
 
+#include "core/MouseKnowledge.h"
 #include "core/kwProfile.h"
 #include "core/pubunit_device.h"
 #include "core/pubunit_device_config.h"
@@ -186,18 +187,17 @@ public:
     // the next APPLY would take a later change made on the mouse for that old
     // value and write over it. So the values a run is about to write are
     // stored first as in doubt, beside what the mouse held before; the next
-    // read of the mouse settles the doubt: still the old value, the write
-    // never landed and the PC's value is owed; the value written, or anything
-    // else (the mouse changed since), the mouse's value stands. (A value that
-    // is only saved, by the close question, is owed whatever the mouse does
-    // meanwhile: the user chose to keep it for a later APPLY.)
-    static constexpr int kHoldsNothing = -2;
-    struct TMouseHolds {
-        int Level = -1; // 0..4; -1 not known; kHoldsNothing
-        int Rate = 0;   // Hz; 0 not known; kHoldsNothing
-        bool operator==(const TMouseHolds &) const = default;
-    };
-    const TMouseHolds &MouseHolds(int AProfileIndex) const;
+    // read of the mouse settles the doubt (TMouseKnowledge::Settle): a value
+    // that the mouse held before or that such a run wrote tells nothing of
+    // the user's, and the PC's value (the last edit) is owed when it differs;
+    // only a value outside them was chosen on the mouse since, and stands.
+    // Runs that end one after another without a read between add their
+    // values to the doubt. (A value that is only saved, by the close
+    // question, is owed whatever the mouse does meanwhile: the user chose to
+    // keep it for a later APPLY.)
+    static constexpr int kHoldsNothing = TMouseKnowledge::kHoldsNothing;
+    using TMouseHolds = TMouseKnowledge::THolds;
+    TMouseHolds MouseHolds(int AProfileIndex) const;
     // A level 0..4 or a rate in Hz the mouse holds, or kHoldsNothing; other
     // values are ignored.
     void NoteMouseHoldsLevel(int AProfileIndex, int ALevel);
@@ -216,16 +216,21 @@ public:
     // the next save of the record stores only what the mouse holds.
     void EndOwedWrites();
     // A read of profile AProfileIndex's level and rate (either -1 / 0 when
-    // not read) settles a doubt left by a program that ended in the middle
-    // of its writes: a value the mouse still holds as it was before the
-    // write is noted as what it holds (the PC's value is then owed); the
-    // doubt is gone whatever was read. Callers note the read afterwards.
+    // not read) settles the doubt left by programs that ended in the middle
+    // of their writes (TMouseKnowledge::Settle). Callers note the read
+    // afterwards.
     void SettleMouseWriteInDoubt(int AProfileIndex, int ALevel, int ARate);
     // Stores the entries of the profiles `which` marks, stamped with their
     // profile stores in memory; the other entries stay as stored. Callers
     // save the stores themselves (the saves above do both, entry first).
     // False when the store refused.
     bool SaveMouseHolds(const std::array<bool, PROFILE_COUNT> &which);
+    // What the program knows of the mouse's state that the mouse also
+    // changes by itself (MouseKnowledge.h): its levels and rates are the ones
+    // above, kept beside the profiles; the window keeps there what it learns
+    // of the mouse's profile and of its own writes.
+    TMouseKnowledge &MouseKnowledge() { return FMouse; }
+    const TMouseKnowledge &MouseKnowledge() const { return FMouse; }
     // Distinct macro slots (0..29) of macro buttons over the five profiles, in
     // the order first met.
     QList<int> GetAllProfilesMacroIndexList();
@@ -256,14 +261,7 @@ private:
     TMouseHolds StoreLevelAndRate(int AProfileIndex) const;
     TMouseHolds PCLevelAndRate(int AProfileIndex) const;
     bool SaveMouseHoldsOf(int AProfileIndex);
-    std::array<TMouseHolds, PROFILE_COUNT> FMouseHolds{};
-    // The values this program's run is writing (-1 / 0: none), from
-    // SaveOwedWritesAhead to EndOwedWrites.
-    std::array<TMouseHolds, PROFILE_COUNT> FMouseWriting{};
-    // A doubt left by an earlier program, until a read settles it: what the
-    // mouse held before a write that may or may not have landed (-1 / 0:
-    // none); FMouseHolds then holds the value written.
-    std::array<TMouseHolds, PROFILE_COUNT> FMouseHeldBeforeWrite{};
+    TMouseKnowledge FMouse;
     // The record's value; its image is the record as stored (empty when
     // nothing usable is), so nothing is written while it would not change.
     TkwProfile FMouseHoldsStore;

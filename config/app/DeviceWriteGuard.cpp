@@ -128,43 +128,19 @@ void TDeviceWriteGuard::NotifyMonitorProfileChanged()
         hkt::platform::SendWindowMessage(monitor, WM_PROFILE_CHANGED, 1, FDM.FProfileIndex);
 }
 
-const TDeviceWriteGuard::TMouseStateNote *TDeviceWriteGuard::Note(TMouseState AWhat, int AProfile) const
-{
-    if (AWhat == TMouseState::ActiveProfile)
-        return &FMouseStateNotes[0];
-    if (AProfile < 0 || AProfile >= PROFILE_COUNT)
-        return nullptr;
-    const std::size_t base = AWhat == TMouseState::CPILevel ? 1 : 1 + PROFILE_COUNT;
-    return &FMouseStateNotes[base + std::size_t(AProfile)];
-}
-
-TDeviceWriteGuard::TMouseStateNote *TDeviceWriteGuard::Note(TMouseState AWhat, int AProfile)
-{
-    return const_cast<TMouseStateNote *>(std::as_const(*this).Note(AWhat, AProfile));
-}
-
 void TDeviceWriteGuard::NoteMouseStateWritten(TMouseState AWhat, int AProfile, int AValue)
 {
-    if (TMouseStateNote *n = Note(AWhat, AProfile))
-        *n = {++FMouseStateSerial, AValue};
-    // What the window wrote is what the mouse now holds: the PC's value is no
-    // longer owed to it.
-    switch (AWhat) {
-    case TMouseState::CPILevel:
-        FDM.NoteMouseHoldsLevel(AProfile, AValue);
-        break;
-    case TMouseState::ReportRate:
-        FDM.NoteMouseHoldsRate(AProfile, AValue >= 0 && AValue <= 0xFF ? ReportRateOfCode(std::uint8_t(AValue)) : 0);
-        break;
-    case TMouseState::ActiveProfile:
-        break;
-    }
+    FDM.MouseKnowledge().Wrote(AWhat, AProfile, AValue);
+}
+
+std::uint64_t TDeviceWriteGuard::MouseStateWrites() const
+{
+    return FDM.MouseKnowledge().Writes();
 }
 
 bool TDeviceWriteGuard::WrittenSince(TMouseState AWhat, int AProfile, std::uint64_t AArrivedAt) const
 {
-    const TMouseStateNote *n = Note(AWhat, AProfile);
-    return n && n->Serial > AArrivedAt;
+    return FDM.MouseKnowledge().WrittenSince(AWhat, AProfile, AArrivedAt);
 }
 
 bool TDeviceWriteGuard::RewriteOverwrittenReport(TMouseState AWhat, int AProfile, int AReported,
@@ -173,7 +149,7 @@ bool TDeviceWriteGuard::RewriteOverwrittenReport(TMouseState AWhat, int AProfile
                                                  const std::function<std::uint32_t()> &AWrite)
 {
     // Nothing of the window's came after the report: the mouse is not asked.
-    const TMouseStateNote *n = Note(AWhat, AProfile);
+    const TMouseKnowledge::TWrite *n = FDM.MouseKnowledge().LastWrite(AWhat, AProfile);
     if (!n || n->Serial <= AArrivedAt || n->Value == AReported)
         return false;
     return SettleReport(AWhat, AProfile, AReported, AArrivedAt, ARead, AWrite) == TReportOutcome::Rewritten;
@@ -193,7 +169,7 @@ TDeviceWriteGuard::TReportOutcome TDeviceWriteGuard::SettleReport(TMouseState AW
     // the mouse still holds was made over the user's press: the press is
     // newer, and the mouse gets it back. A mouse that moved on from both
     // reports where it went by itself.
-    const TMouseStateNote *n = Note(AWhat, AProfile);
+    const TMouseKnowledge::TWrite *n = FDM.MouseKnowledge().LastWrite(AWhat, AProfile);
     if (!n || n->Serial <= AArrivedAt || n->Value == AReported || onTheMouse != n->Value)
         return TReportOutcome::NoLongerHeld;
     if (AWrite() != 0)

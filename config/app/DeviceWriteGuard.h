@@ -36,6 +36,7 @@
 // program held it for the whole wait), mouseHeldElsewhere() is raised once
 // after the run has ended.
 
+#include "core/MouseKnowledge.h"
 #include "core/kwHIDData.h"
 #include "platform/DeviceTransferLock.h"
 
@@ -120,15 +121,16 @@ public:
 
     // What the mouse also changes by itself, from its own buttons: its active
     // profile, and each profile's DPI level and polling rate.
-    enum class TMouseState { ActiveProfile, CPILevel, ReportRate };
+    using TMouseState = ::TMouseState;
     // The window's own writes of these (APPLY, a profile switch, a DPI level,
-    // RESTORE) are noted with the value written and a serial number, so a
-    // report the mouse made can be judged by what the window wrote after it
-    // arrived. MouseStateWrites() is the serial of the latest note; a report
-    // keeps the one current when it arrived. A level or rate written is also
-    // what the data module then knows the mouse to hold (TDM::MouseHolds).
+    // RESTORE) are noted with the value written and a serial number in the
+    // data module's TMouseKnowledge, so a report the mouse made can be judged
+    // by what the window wrote after it arrived. MouseStateWrites() is the
+    // serial of the latest note; a report keeps the one current when it
+    // arrived. A level or rate written is also what the mouse is then known
+    // to hold (TDM::MouseHolds).
     void NoteMouseStateWritten(TMouseState AWhat, int AProfile, int AValue);
-    std::uint64_t MouseStateWrites() const { return FMouseStateSerial; }
+    std::uint64_t MouseStateWrites() const;
     // A report the mouse made (AReported, for AProfile; the profile is
     // ignored for the active profile) that arrived at serial AArrivedAt is
     // written into the mouse again when, and only when, one of the window's
@@ -193,13 +195,4 @@ private:
     bool FSequenceOnlyReads = false;
     bool FRunWrote = false;
     bool FHeldRunOnlyRead = false;
-    struct TMouseStateNote {
-        std::uint64_t Serial = 0; // 0: never written by the window
-        int Value = -1;
-    };
-    // The active profile, then the five levels, then the five rates.
-    TMouseStateNote *Note(TMouseState AWhat, int AProfile);
-    const TMouseStateNote *Note(TMouseState AWhat, int AProfile) const;
-    std::array<TMouseStateNote, 11> FMouseStateNotes{};
-    std::uint64_t FMouseStateSerial = 0;
 };

@@ -163,8 +163,11 @@ void RaiseModalDialogs(const QWidget *AMain)
 
 THKT75CFGMAIN::THKT75CFGMAIN(TDM &ADM, TMainConfigSetup ASetup, QWidget *AOwner)
     : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint), DMRef(ADM), FSetup(std::move(ASetup)),
-      FWindow(QString::fromLatin1(CONFIG_WINDOW_CLASS), FSetup.RuntimeRoot)
+      FWindow(QString::fromLatin1(CONFIG_WINDOW_CLASS), FSetup.RuntimeRoot), FMouseKnown(ADM.MouseKnowledge())
 {
+    // One window a program: what an earlier window of the data module learnt
+    // of the mouse's profile and of its own writes is not this one's.
+    FMouseKnown.WindowStarts();
     setObjectName(QStringLiteral("HKT75CFGMAIN"));
     setWindowTitle(QStringLiteral("GAMING MOUSE CONFIG"));
     setFixedSize(kFormWidth, kFormHeight);
@@ -532,7 +535,8 @@ void THKT75CFGMAIN::RunMouseRead()
         FReadStartedAt = MonotonicMs();
         FDevice->OnlyReads();
         FStartUpReadDone = true;
-        const bool complete = MouseProfileKnown() ? KeepLevelsAndRatesMadeOnTheMouse(false) : StartOnMouseProfile();
+        const bool complete =
+            FMouseKnown.ProfileKnown() ? KeepLevelsAndRatesMadeOnTheMouse(false) : StartOnMouseProfile();
         FReadRunning = false;
         if (complete)
             FCompleteReadStartedAt = FReadStartedAt;
@@ -547,13 +551,6 @@ bool THKT75CFGMAIN::UserEdited() const
     return FState.SettingsChanged || FState.LevelChosen;
 }
 
-bool THKT75CFGMAIN::MouseProfileKnown() const
-{
-    // A write of the window's own (APPLY, a profile button) put the mouse on
-    // the window's profile: that answers the question too.
-    return FMouseProfileKnown || FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, 0);
-}
-
 bool THKT75CFGMAIN::StartOnMouseProfile()
 {
     // The mouse may have been switched while the program was not running:
@@ -561,22 +558,15 @@ bool THKT75CFGMAIN::StartOnMouseProfile()
     // active. The same read as APPLY's; a mouse that does not answer leaves
     // the stored profile until a later read gets the answer. An edit made
     // before the answer belongs to the profile shown: it stays, and nothing
-    // is stored behind the user's back. The mouse's profile is then left as
-    // a switch the window did not follow: the monitor passes on the same
-    // answer when it first reads the mouse, and that must not move the
-    // window either.
+    // is stored behind the user's back.
     const bool edited = UserEdited();
     std::uint8_t active = 0;
     bool switched = false;
     const bool answered = ReadActiveProfile(FDevice->HID(), active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT;
-    if (answered) {
-        FMouseProfileKnown = true;
-        if (active != DMRef.FProfileIndex && edited)
-            FLeftSwitch = {active, DMRef.FProfileIndex, FDevice->MouseStateWrites(), true};
-        else if (active != DMRef.FProfileIndex && DMRef.SwitchToProfile(active)) {
-            DMRef.SaveBackAllProfileSettingInfo();
-            switched = true;
-        }
+    if (answered && FMouseKnown.FollowsProfileRead(active, DMRef.FProfileIndex, edited) &&
+        DMRef.SwitchToProfile(active)) {
+        DMRef.SaveBackAllProfileSettingInfo();
+        switched = true;
     }
     const bool complete = KeepLevelsAndRatesMadeOnTheMouse(!edited) && answered;
     if (switched && FFormCreated) {
@@ -1071,7 +1061,7 @@ std::int64_t THKT75CFGMAIN::WndProc(std::uint32_t Msg, std::int64_t WParam, std:
         // platform hands over every post that has arrived in one go, and the
         // drain runs after) is coalesced into one report of each kind.
         const bool readsTheMouse =
-            FLeftSwitch.Profile >= 0 && (Msg == WM_CPI_INDEX_CHANGED || Msg == WM_REPORT_RATE_CHANGED);
+            FMouseKnown.HasLeftSwitch() && (Msg == WM_CPI_INDEX_CHANGED || Msg == WM_REPORT_RATE_CHANGED);
         if (readsTheMouse || !FPendingMessages.Empty() || MessagesMustWait()) {
             FPendingMessages.Add({Msg, WParam, LParam, FDevice->MouseStateWrites()});
             ScheduleMessageDrain();
@@ -1277,38 +1267,15 @@ void THKT75CFGMAIN::WMSwitchProfile(std::int64_t WParam, std::optional<std::uint
     FDevice->RunOrQueue([this, tag, arrivedAt] {
         // Whatever is written, the switch's own sequence writes and says.
         FDevice->OnlyReads();
-        if (LeavesStartUpSwitch(tag)) {
+        if (FMouseKnown.LeavesStartUpSwitch(tag, DMRef.FProfileIndex, UserEdited())) {
             // The monitor, which followed the report, comes back to the
             // window's profile.
             FDevice->NotifyMonitorProfileChanged();
             return;
         }
-        FMouseProfileKnown = true;
-        if (FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt))
-            FLeftSwitch = {};
-        else
-            FLeftSwitch = {tag, DMRef.FProfileIndex, FDevice->MouseStateWrites()};
+        const bool followed = FProfiles->SwitchMadeOnTheMouse(tag, arrivedAt);
+        FMouseKnown.SwitchJudged(tag, DMRef.FProfileIndex, followed);
     });
-}
-
-bool THKT75CFGMAIN::LeavesStartUpSwitch(int AProfile)
-{
-    const int current = DMRef.FProfileIndex;
-    if (AProfile == current)
-        return false;
-    if (!MouseProfileKnown()) {
-        if (!UserEdited())
-            return false;
-        // The first answer of the mouse's profile, come as a report before
-        // any read of the window's got it: taken as the read's would be.
-        FMouseProfileKnown = true;
-        FLeftSwitch = {AProfile, current, FDevice->MouseStateWrites(), true};
-        return true;
-    }
-    // Once the window writes the mouse's profile (APPLY, a profile button),
-    // a report of a switch is news again.
-    return FLeftSwitch.MouseWasOnIt && FLeftSwitch.Profile == AProfile && FLeftSwitch.WindowProfile == current &&
-           !FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At);
 }
 
 namespace {
@@ -1329,11 +1296,9 @@ std::uint32_t ReadMouseState(TkwHIDData &AHID, TDeviceWriteGuard::TMouseState AW
 int THKT75CFGMAIN::ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AValue)
 {
     const int current = DMRef.FProfileIndex;
-    if (FLeftSwitch.Profile < 0 || FLeftSwitch.WindowProfile != current ||
-        FDevice->WrittenSince(TDeviceWriteGuard::TMouseState::ActiveProfile, 0, FLeftSwitch.At)) {
-        FLeftSwitch = {};
+    const int left = FMouseKnown.LeftSwitchFor(current);
+    if (left < 0)
         return current;
-    }
     // The report may also have been made after the mouse left that profile
     // (on the window's, where a write of the window's own put it): where the
     // mouse holds it tells, the profile it is on first.
@@ -1346,9 +1311,9 @@ int THKT75CFGMAIN::ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AVa
             return ReadMouseState(hid, AWhat, AProfile, onTheMouse) == 0 && onTheMouse == AValue;
         };
         if (holds(current))
-            FLeftSwitch = {}; // the mouse's reports are on the window's profile again
-        else if (holds(FLeftSwitch.Profile))
-            p = FLeftSwitch.Profile;
+            FMouseKnown.ReportsOnShownProfile();
+        else if (holds(left))
+            p = left;
     });
     return p;
 }

@@ -257,20 +257,16 @@ private:
     // write gate: never on the way to the window's first paint.
     void RequestMouseRead(TReadCause ACause, std::int64_t AMonitorReadAt = 0);
     void RunMouseRead();
-    // The profile the mouse is on, when it answers, becomes the current one;
-    // then KeepLevelsAndRatesMadeOnTheMouse. The window's first read, and
-    // every read after it until the mouse has said which profile it is on
-    // (a read of it that failed is retried with the rest). Once the user
-    // has edited in the window, the window stays on the profile shown: the
-    // edit is that profile's, and the user's last action stands over what
-    // the mouse held before it. True when every value was read.
+    // The profile the mouse is on, when it answers, becomes the current one
+    // (TMouseKnowledge::FollowsProfileRead); then
+    // KeepLevelsAndRatesMadeOnTheMouse. The window's first read, and every
+    // read after it until the mouse has said which profile it is on (a read
+    // of it that failed is retried with the rest). True when every value
+    // was read.
     bool StartOnMouseProfile();
     // Whether the user has edited in the window since it started: an unsaved
     // edit, or a DPI level chosen (written into the mouse at once).
     bool UserEdited() const;
-    // Whether the mouse has said which profile it is on since the window
-    // started, or the window has put it on one.
-    bool MouseProfileKnown() const;
     // The current profile's desktop mouse settings and light as the pages
     // start from them.
     void TakeCurrentProfilesState();
@@ -320,39 +316,18 @@ private:
     TPendingMessages FPendingMessages;
     bool FDrainingMessages = false;
     // The profile a level or rate report of the mouse's (AValue: the level
-    // index or rate code) was made on: that of the switch the mouse reported
-    // last. That is the window's current profile, except after a switch the
-    // window left (the mouse had moved on from it by the time it was
-    // handled): the reports behind it may still have been made on its
-    // profile, up to the next switch reported or a write of the window's own
-    // of the active profile (or the window's own switch). Then the mouse is
-    // asked where it holds the value.
+    // index or rate code) was made on: the window's current profile, except
+    // behind a switch the window left (TMouseKnowledge::LeftSwitchFor): then
+    // the mouse is asked where it holds the value.
     int ReportedProfile(TDeviceWriteGuard::TMouseState AWhat, int AValue);
-    struct TLeftSwitch {
-        int Profile = -1;       // none
-        int WindowProfile = -1; // the window's current profile then
-        std::uint64_t At = 0;   // the gate's MouseStateWrites() then
-        // The window learnt at its start that the mouse is on Profile, and
-        // stayed on its own for an edit the user had made: a report of a
-        // switch to Profile tells nothing the window has not left already
-        // (the monitor's first read of the mouse passes on what the mouse
-        // held all along), until the window writes the mouse's profile.
-        bool MouseWasOnIt = false;
-    };
-    // Whether a switch report to AProfile is the answer the window left at
-    // its start (TLeftSwitch::MouseWasOnIt), or the first answer to reach the
-    // window while it has not yet read the mouse's profile and the user has
-    // edited: then the window stays, and the report is noted as left.
-    bool LeavesStartUpSwitch(int AProfile);
-    TLeftSwitch FLeftSwitch;
+    // What the window knows of the mouse: the data module's, one value with
+    // its transitions (MouseKnowledge.h).
+    TMouseKnowledge &FMouseKnown;
     bool FMessageDrainQueued = false; // a drain of the held messages is on its way
     QTimer *FDrainRetry = nullptr; // while a dialog holds the messages back
     QTimer *FReadAgain = nullptr;  // a read of the levels and rates that failed
     int FReadAgainLeft = 0;
     bool FStartUpReadDone = false; // the first read (active profile too) has run
-    // The mouse has said which profile it is on since the window started (a
-    // read of the window's, or a switch report).
-    bool FMouseProfileKnown = false;
     bool FReadDue = false;         // a read is on its way from the loop or the gate's queue
     bool FReadRunning = false;
     bool FReadAgainAfter = false;  // a trigger the running read does not cover

@@ -258,6 +258,10 @@ void TMainConfigDPI::doSetDPIIndexchanged(int i, bool AChecked)
     TDeviceWriteGuard &device = FHost.DeviceWrites();
     const int p = dm.FProfileIndex;
     const bool ran = device.Run([&] {
+        // An edit from the moment it is taken: a read of the mouse's profile
+        // that the write's waits hold back runs right after this sequence,
+        // and must find the window on the profile the level was chosen on.
+        FHost.State().LevelChosen = true;
         cfg.CurrentCPIIndex = i;
         ShowCPILevelSelection();
         // The choice goes into the profile too, so a profile switch or the
@@ -274,7 +278,5 @@ void TMainConfigDPI::doSetDPIIndexchanged(int i, bool AChecked)
         // Another sequence is writing the mouse: the choice is not taken.
         cfg.CurrentCPIIndex = before;
         ShowCPILevelSelection();
-        return;
     }
-    FHost.State().LevelChosen = true;
 }

@@ -290,12 +290,22 @@ TEST_F(MouseLevelsAndRates, AStaleOrUnreadableRecordLeavesTheMousesValueStanding
         {"cut short", (unknown + entry1Applied).left(13), true, false},
         // APPLY's write of level 3, 125 Hz in doubt: the mouse holds neither
         // the value before nor the one written, so it changed since.
-        {"a write in doubt", unknown + QByteArray("\x01\x83\xF4\x01\x03\x08\x7D\x00", 8) + unknown.repeated(3),
+        {"a write in doubt", unknown + QByteArray("\x01\x48\xF4\x01\x03\x08\x7D\x00", 8) + unknown.repeated(3),
+         false, false},
+        {"a write in doubt as the version before kept it",
+         unknown + QByteArray("\x01\x83\xF4\x01\x03\x08\x7D\x00", 8) + unknown.repeated(3), false, false},
+        {"two runs' writes in doubt", unknown + QByteArray("\x01\x49\xF4\x01\x03\x09\x7D\x00", 8) + unknown.repeated(3),
          false, false},
         {"a level in doubt without its flag", unknown + QByteArray("\x01\x03\xF4\x01\x03\x00\x7D\x00", 8) +
                                                     unknown.repeated(3),
          true, false},
-        {"a rate in doubt that is no rate code", unknown + QByteArray("\x01\x00\xF4\x01\x03\x03\x7D\x00", 8) +
+        {"a set of levels naming none", unknown + QByteArray("\x01\x40\xF4\x01\x03\x00\x7D\x00", 8) +
+                                              unknown.repeated(3),
+         true, false},
+        {"a set of levels naming a sixth", unknown + QByteArray("\x01\x60\xF4\x01\x03\x00\x7D\x00", 8) +
+                                                 unknown.repeated(3),
+         true, false},
+        {"a rate in doubt that is no rate code", unknown + QByteArray("\x01\x00\xF4\x01\x03\x10\x7D\x00", 8) +
                                                        unknown.repeated(3),
          true, false},
     };
@@ -454,7 +464,7 @@ TEST_F(MouseLevelsAndRates, AWriteLeftInDoubtIsSettledByTheNextRead)
     const QString name = QStringLiteral("LevelsAndRatesInTheMouse");
     // Profile 1 edited to level 3, 125 Hz; the mouse held level 1, 500 Hz.
     const QByteArray owed("\x01\x00\xF4\x01\x03\x00\x7D\x00", 8);
-    const QByteArray inDoubt("\x01\x83\xF4\x01\x03\x08\x7D\x00", 8);
+    const QByteArray inDoubt("\x01\x48\xF4\x01\x03\x08\x7D\x00", 8);
     const QByteArray written("\x03\x00\x7D\x00\x03\x00\x7D\x00", 8);
     struct Case {
         const char *name;
@@ -513,10 +523,13 @@ TEST_F(MouseLevelsAndRates, AWriteLeftInDoubtIsSettledByTheNextRead)
     EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), written.toHex(' '));
 }
 
-// Two APPLYs each killed before their writes, with a start between whose read
-// of the mouse failed: the second run must not take the first one's value in
-// doubt for what the mouse held. The next read settles both runs from what the
-// mouse held before the first: still that, and the user's last edit is owed.
+// Two APPLYs killed with a start between whose read of the mouse failed:
+// the first one anywhere between its first save and its last (its writes
+// landed or not), the second before its writes. Every value either run may
+// have written is in doubt beside what the mouse held before the first, and
+// the next read settles them all: a value among them tells nothing of the
+// user's, whose last edit is then owed; only a value outside them was chosen
+// on the mouse.
 TEST_F(MouseLevelsAndRates, TwoWritesLeftInDoubtAreSettledByWhatTheMouseHeldBeforeTheFirst)
 {
     // Profile 1 holds level 1 and 500 Hz in the PC and the mouse.
@@ -527,15 +540,22 @@ TEST_F(MouseLevelsAndRates, TwoWritesLeftInDoubtAreSettledByWhatTheMouseHeldBefo
         int level, code;             // what the mouse holds at the settling read
         int expLevel, expRate;       // the PC's afterwards
         bool levelOwed, rateOwed;
+        const char *entry;           // profile 1's entry after the second run
     };
     const Case cases[] = {
-        {"neither write landed: the last edit is owed", 3, 125, 2, 250, 1, 0x02, 2, 250, true, true},
-        {"the second write landed", 3, 125, 2, 250, 2, 0x04, 2, 250, false, false},
-        {"changed on the mouse since", 3, 125, 2, 250, 0, 0x01, 0, 1000, false, false},
-        // Back to what the mouse held: the first value in doubt is the one
-        // that shows the second write never landed.
-        {"edited back, the first write had landed", 3, 125, 1, 500, 3, 0x08, 1, 500, true, true},
-        {"edited back, neither landed", 3, 125, 1, 500, 1, 0x02, 1, 500, false, false},
+        {"neither write landed: the last edit is owed", 3, 125, 2, 250, 1, 0x02, 2, 250, true, true,
+         "01 4c f4 01 02 0c fa 00"},
+        {"the second write landed", 3, 125, 2, 250, 2, 0x04, 2, 250, false, false, "01 4c f4 01 02 0c fa 00"},
+        {"the first write landed: the last edit is owed", 3, 125, 2, 250, 3, 0x08, 2, 250, true, true,
+         "01 4c f4 01 02 0c fa 00"},
+        {"the first level landed, the second rate", 3, 125, 2, 250, 3, 0x04, 2, 250, true, false,
+         "01 4c f4 01 02 0c fa 00"},
+        {"changed on the mouse since", 3, 125, 2, 250, 0, 0x01, 0, 1000, false, false, "01 4c f4 01 02 0c fa 00"},
+        // Back to what the mouse held: finding it there tells as much as the
+        // value held before does.
+        {"edited back, the first write had landed", 3, 125, 1, 500, 3, 0x08, 1, 500, true, true,
+         "01 48 f4 01 01 08 f4 01"},
+        {"edited back, neither landed", 3, 125, 1, 500, 1, 0x02, 1, 500, false, false, "01 48 f4 01 01 08 f4 01"},
     };
     const QString name = QStringLiteral("LevelsAndRatesInTheMouse");
     for (const Case &c : cases) {
@@ -568,13 +588,8 @@ TEST_F(MouseLevelsAndRates, TwoWritesLeftInDoubtAreSettledByWhatTheMouseHeldBefo
             ASSERT_TRUE(dm->SaveOwedWritesAhead()) << c.name;
             ASSERT_TRUE(dm->SaveBackAllProfileInfo()) << c.name;
         }
-        // Nothing else was in doubt: what the mouse held before the first run
-        // is what the record keeps.
-        const QByteArray entry = Value(name).mid(8, 8);
-        ASSERT_EQ(entry.size(), 8) << c.name;
-        const bool back = c.secondRate == 500;
-        EXPECT_EQ(int(std::uint8_t(entry[0])), back ? c.firstLevel : 1) << c.name;
-        EXPECT_EQ(int(std::uint8_t(entry[2]) | std::uint8_t(entry[3]) << 8), back ? c.firstRate : 500) << c.name;
+        // What the mouse held before the first run, beside both runs' values.
+        EXPECT_EQ(Value(name).mid(8, 8).toHex(' '), QByteArray(c.entry)) << c.name;
 
         StartOnTheMouseAndExpect(c);
     }
