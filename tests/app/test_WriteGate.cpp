@@ -617,10 +617,14 @@ TEST_F(StartUpEditTest, AnEditMadeBeforeTheMouseSaidItsProfileStaysOnTheProfileS
         const char *name;
         Start start;
         Edit edit;
+        int waitMs = 5; // the pause between the window's writes
     };
     const Case cases[] = {
         {"1000 Hz, the start-up read retried", Start::ReadRetried, Edit::Rate1000},
         {"a DPI level, the start-up read retried", Start::ReadRetried, Edit::DPILevel},
+        // The level's write pauses past the retry's time: the retried read
+        // waits for the write's run and comes right after it.
+        {"a DPI level whose write holds the retried read back", Start::ReadRetried, Edit::DPILevel, 1200},
         {"1000 Hz before the read after the show", Start::ReadAfterShow, Edit::Rate1000},
         {"a DPI level before the read after the show", Start::ReadAfterShow, Edit::DPILevel},
         {"1000 Hz, the monitor's report before any read", Start::ReportFirst, Edit::Rate1000},
@@ -640,7 +644,7 @@ TEST_F(StartUpEditTest, AnEditMadeBeforeTheMouseSaidItsProfileStaysOnTheProfileS
         // two hundred every read of the window's for a while.
         m_mouse->FailAfter(0, c.start == Start::ReportFirst ? 200 : 3);
         THKT75CFGMAIN &form = Form();
-        form.DeviceWrites().SetWaitMs(5);
+        form.DeviceWrites().SetWaitMs(c.waitMs);
         ASSERT_EQ(Dm().FProfileIndex, kShown);
         // A level other than the one shown, among those the profile has on.
         const TMOUSECONFIGINFO &cfg = Dm().FCurrentProfileInfo.ConfigInfo;
@@ -654,6 +658,7 @@ TEST_F(StartUpEditTest, AnEditMadeBeforeTheMouseSaidItsProfileStaysOnTheProfileS
             QTest::mouseClick(form.MousePage().Radio1000, Qt::LeftButton);
         else if (c.edit == Edit::DPILevel)
             form.DPIPage().Levels[size_t(level)].DPIL->click();
+        form.DeviceWrites().SetWaitMs(5);
         if (c.start == Start::ReadAfterShow)
             form.show();
         if (c.start == Start::ReportFirst) {
