@@ -92,6 +92,13 @@ public:
     bool Dpi(int level) { return OnTheMouse(wire::Type::Dpi, std::uint32_t(level)); }
     bool Rate(int code) { return OnTheMouse(wire::Type::Rate, std::uint32_t(code)); }
     bool Press(int key) { return OnTheMouse(wire::Type::Press, std::uint32_t(key)); }
+    // Bytes written into the mouse's memory as a write of a program's would
+    // leave them, without a report.
+    bool Poke(std::uint32_t addr, const QByteArray &bytes)
+    {
+        const auto reply = hkt::sim::ControlRequest(MouseSocket(), wire::Message{wire::Type::Poke, 0, addr, bytes});
+        return reply && reply->status == 0;
+    }
     bool Unplug() { return OnTheMouse(wire::Type::Unplug, 0); }
     bool Plug() { return OnTheMouse(wire::Type::Plug, 0); }
     // The mouse's daemon ended and started again, as a run script or the

@@ -868,12 +868,18 @@ void KillAtEverySave(ReportOrderEndToEnd &t, Saves which, int first, int step)
     t.SlowDiskForTheWindow(0);
 }
 
-// Two APPLYs killed before their writes, with a start between whose read of
-// the mouse failed: each run's edit stored on the PC and in doubt for the
-// mouse, which never got either. The next start's read finds the mouse as it
-// was before the first run, so the user's last edit is still owed, and the
-// next APPLY writes it.
-void TwoApplysKilledBeforeTheirWrites(ReportOrderEndToEnd &t)
+// How the first of two killed APPLYs ended, and how the start between them
+// failed to read the mouse.
+enum class FirstWrite { NeverLanded, Landed };
+enum class MiddleStart { TransfersFail, MouseUnplugged };
+
+// Two APPLYs killed, with a start between whose read of the mouse failed:
+// the first one before its writes or after its write of 125 Hz reached the
+// mouse (the record then still says 500 Hz, with 125 Hz in doubt), the
+// second, of 250 Hz, before its writes. The mouse is left alone: the value
+// it holds is one of the runs' or the one it held before them, so the user's
+// last edit is still owed, and the next APPLY writes it.
+void TwoApplysKilled(ReportOrderEndToEnd &t, FirstWrite first, MiddleStart middle)
 {
     QTemporaryDir dir;
     const QString arm = dir.path() + QStringLiteral("/arm");
@@ -907,21 +913,36 @@ void TwoApplysKilledBeforeTheirWrites(ReportOrderEndToEnd &t)
     ASSERT_NO_FATAL_FAILURE(t.StartWindow());
     ASSERT_NO_FATAL_FAILURE(killedBeforeApplysWrites(8)); // 125 Hz
     ASSERT_EQ(t.MouseRate(0), before) << "the first APPLY wrote the mouse";
-    // Every transfer fails while the window starts, and through every retry
-    // of its read.
-    ASSERT_TRUE(t.FailTransfers(1u << 30));
+    if (first == FirstWrite::Landed) {
+        // Its write of the rate reached the mouse before the kill: the mouse
+        // holds what the run wrote, no report of it made.
+        ASSERT_TRUE(t.Poke(0x48, QByteArray(1, char(8))));
+        ASSERT_EQ(t.MouseRate(0), 8);
+    }
+    const int held = t.MouseRate(0);
+    // The window starts without a mouse to answer it, through every retry of
+    // its read.
     const std::uint64_t failingFrom = t.MouseLastSeq();
+    if (middle == MiddleStart::MouseUnplugged)
+        ASSERT_TRUE(t.Unplug());
+    else
+        ASSERT_TRUE(t.FailTransfers(1u << 30));
     t.KillTheWindowAtASave(arm);
     ASSERT_NO_FATAL_FAILURE(t.StartWindow());
-    ASSERT_TRUE(WaitFor([&] {
-        return t.MouseLogged(failingFrom, [](const ReportOrderEndToEnd::LogEntry &e) {
-                   return ReportOrderEndToEnd::IsTransfer(e) && e.status != 0;
-               }) != 0;
-    })) << "no read of the window's start failed";
+    if (middle == MiddleStart::TransfersFail) {
+        ASSERT_TRUE(WaitFor([&] {
+            return t.MouseLogged(failingFrom, [](const ReportOrderEndToEnd::LogEntry &e) {
+                       return ReportOrderEndToEnd::IsTransfer(e) && e.status != 0;
+                   }) != 0;
+        })) << "no read of the window's start failed";
+    }
     ASSERT_TRUE(t.MouseQuiet(3000)) << "the window's reads never stopped";
-    ASSERT_TRUE(t.FailTransfers(0));
     ASSERT_NO_FATAL_FAILURE(killedBeforeApplysWrites(4)); // 250 Hz
-    ASSERT_EQ(t.MouseRate(0), before) << "the second APPLY wrote the mouse";
+    if (middle == MiddleStart::MouseUnplugged)
+        ASSERT_TRUE(t.Plug());
+    else
+        ASSERT_TRUE(t.FailTransfers(0));
+    ASSERT_EQ(t.MouseRate(0), held) << "the second APPLY wrote the mouse";
     // The mouse left alone: the next start and APPLY write the last edit.
     t.SlowDiskForTheWindow(0);
     ASSERT_NO_FATAL_FAILURE(t.StartWindow());
@@ -942,7 +963,12 @@ const Row kKillRows[] = {
     {"OddSavesOfApply", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfApply, 1, 2); }},
     {"EvenSavesOfApply", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfApply, 2, 2); }},
     {"SavesOfTheStart", [](ReportOrderEndToEnd &t) { KillAtEverySave(t, Saves::OfTheStart, 1, 1); }},
-    {"TwoApplysKilledBeforeTheirWrites", [](ReportOrderEndToEnd &t) { TwoApplysKilledBeforeTheirWrites(t); }},
+    {"TwoApplysKilledBeforeTheirWrites",
+     [](ReportOrderEndToEnd &t) { TwoApplysKilled(t, FirstWrite::NeverLanded, MiddleStart::TransfersFail); }},
+    {"TwoApplysKilledTheFirstAfterItsWrite",
+     [](ReportOrderEndToEnd &t) { TwoApplysKilled(t, FirstWrite::Landed, MiddleStart::TransfersFail); }},
+    {"TwoApplysKilledTheFirstAfterItsWriteTheMouseUnpluggedBetween",
+     [](ReportOrderEndToEnd &t) { TwoApplysKilled(t, FirstWrite::Landed, MiddleStart::MouseUnplugged); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crash, KilledAtASaveEndToEnd, ::testing::ValuesIn(kKillRows),
