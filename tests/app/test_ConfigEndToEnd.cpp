@@ -5,16 +5,19 @@
 // end ends HKT75 whatever is open, also during its start-up, a save at the
 // close question that fails keeps the window, Escape on the close question
 // keeps the window and its edit, a fresh store takes the desktop's
-// language, and a click made before the start-up read has the mouse's
-// profile is kept.
+// language, a click made before the start-up read has the mouse's
+// profile is kept, and a DPI level chosen then keeps the window on the
+// profile it was chosen on.
 #include "ConfigEndToEndFixture.h"
 
+#include "core/pubunit_device_commands.h"
 #include "core/pubunit_device_encoders.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
+#include <array>
 #include <csignal>
 
 using namespace hkt::platform;
@@ -345,5 +348,92 @@ TEST_F(ConfigEndToEnd, AClickBeforeARetriedStartUpReadIsKept)
         EXPECT_EQ(StoredProfileID(), kFreshProfile);
         if (HasFailure())
             return;
+    }
+}
+
+// The window, the monitor and the mouse on the first profile; the window
+// closed; the third chosen on the mouse, which the monitor follows; the
+// mouse failing its first three transfers. HKT75 started, and the DPI page's
+// level 4 clicked at once: the level is chosen on the profile the window
+// shows when it is clicked (the stored one while the retried start-up read
+// has not answered, the mouse's after), and the window stays there whatever
+// order the level's write and the read's answer take. The monitor is never
+// left on a profile that neither the window nor the mouse is on.
+TEST_F(ConfigEndToEnd, ALevelChosenAtTheStartKeepsTheWindowOnTheProfileItWasChosenOn)
+{
+    constexpr int kStored = 0, kMouseOn = 2, kLevel = 3;
+    // The DPI tab, and level 4's radio on the DPI page.
+    const QPoint dpiTab(16 + 120 + 58, 92), levelFour(24 + kLevel * 154 + 71, 118 + 57);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(EndTheSuite());
+        ASSERT_EQ(VMouse({QStringLiteral("stop")}), 0);
+        ASSERT_EQ(VMouse({QStringLiteral("start")}), 0);
+        {
+            auto dm = DataModule();
+            ASSERT_TRUE(dm->SwitchToProfile(kStored));
+            ASSERT_TRUE(dm->SaveBackAllProfileSettingInfo());
+        }
+        // The monitor runs alone and follows the mouse to the third profile.
+        QProcess &monitorProcess = Start(kBin + "/HKT75MON");
+        ASSERT_TRUE(WaitFor(
+            [&] { return bool(FindWindowByClass(QStringLiteral("THKT75MONMAIN"), Runtime())); }, 30000));
+        ASSERT_TRUE(WaitFor([&] {
+            return SwitchOnTheMouse(kMouseOn) && StoredProfileID() == kMouseOn;
+        }, 30000)) << "the monitor never followed the mouse";
+        ASSERT_EQ(VMouse({QStringLiteral("fail-after"), QStringLiteral("0"), QStringLiteral("3")}), 0);
+
+        Start(kBin + "/HKT75");
+        const QString main = MainWindow();
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_TRUE(ClickAt(main, dpiTab.x(), dpiTab.y()));
+        // The level clicked a little later each round after the start-up
+        // read failed: its write lands before the retry, while the retry is
+        // due (the retry then waits for the write's run), or after it.
+        ASSERT_TRUE(WaitFor([&] {
+            int failed = 0;
+            for (const QByteArray &line : MouseLog())
+                if (line.contains("status=") && !line.contains("status=0 "))
+                    ++failed;
+            return failed >= 3;
+        }, 30000)) << "the start-up read never failed";
+        QThread::msleep(std::array<unsigned long, 10>{0, 100, 200, 250, 300, 350, 400, 450, 550, 800}[round]);
+        ASSERT_TRUE(ClickAt(main, levelFour.x(), levelFour.y()));
+        // The profile the level went to is the one the window showed then.
+        int chosenOn = -1;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const int p : {kStored, kMouseOn})
+                if (Dump(CPITableAddress(p) + 1, 1) == std::vector<int>{kLevel})
+                    chosenOn = p;
+            return chosenOn >= 0;
+        }, 30000)) << "the level never reached the mouse";
+        // The three failures behind, a read of the mouse is answered.
+        ASSERT_TRUE(WaitFor([&] {
+            const QList<QByteArray> log = MouseLog();
+            int failed = 0;
+            bool answeredAfter = false;
+            for (const QByteArray &line : log) {
+                if (line.contains("status=") && !line.contains("status=0 "))
+                    ++failed;
+                else if (failed >= 3 && line.contains(" get ") && line.contains("status=0 "))
+                    answeredAfter = true;
+            }
+            return answeredAfter;
+        }, 30000)) << "no read was answered after the failed transfers";
+        QThread::msleep(1500);
+        // The window stays where the level was chosen, the mouse where the
+        // user put it, the monitor on one of the two.
+        EXPECT_TRUE(WaitFor([&] { return WindowProfile() == chosenOn; }, 10000))
+            << "the window is on " << WindowProfile() << ", the level was chosen on " << chosenOn;
+        EXPECT_EQ(Dump(0x43, 1), std::vector<int>{kMouseOn});
+        const int monitor = StoredProfileID();
+        EXPECT_TRUE(monitor == WindowProfile() || monitor == kMouseOn)
+            << "the monitor on " << monitor << ", the window on " << WindowProfile() << ", the mouse on " << kMouseOn;
+        if (HasFailure())
+            return;
+        // The monitor was started here, not by the window: ended here, as the
+        // session ends it.
+        monitorProcess.terminate();
+        ASSERT_TRUE(AwaitEnd(monitorProcess, 30000));
     }
 }
