@@ -178,7 +178,13 @@ Taken Await(int fd, const QDeadlineTimer &limit, bool &waited)
     }
 }
 
-// Takes the lock for this thread's outermost run.
+struct Outcome {
+    bool held = false;          // the lock is this run's
+    bool waitedInVain = false;  // a wait, for the turn or for the lock, ran out
+};
+
+// Takes the lock for this thread's outermost run, waiting up to `wait`, or
+// only trying (the turn, then the lock) when `mayWait` is false.
 //
 // Runs take turns: a run first takes the folder's turn, then the lock, and
 // gives the turn back. One that has to wait for the lock holds the turn
@@ -188,23 +194,32 @@ Taken Await(int fd, const QDeadlineTimer &limit, bool &waited)
 // run (a read after a read) let the other in only when a poll of the other's
 // fell between two runs, and on a busy machine, whose pollers wake late, the
 // other's wait ran out while the mouse was not held at all.
-Taken Take(std::chrono::milliseconds wait)
+//
+// A turn that cannot be had for the whole wait (its holder was stopped while
+// it waited) is a wait in vain like a lock that cannot be had: the run has
+// had its one wait and the user is told, though the lock, free by then, is
+// taken as ever.
+Outcome Take(std::chrono::milliseconds wait, bool mayWait)
 {
     const int fd = FolderDescriptor();
     if (fd < 0)
-        return Taken::NotLocked;
+        return {};
     const int turn = TurnDescriptor(t_state.folder);
     const QDeadlineTimer limit(wait);
     bool waited = false;
-    // A turn that cannot be had (its holder stopped while it waited) leaves
-    // the lock to be taken as ever, if it is free by then.
-    const bool hasTurn = turn >= 0 && Await(turn, limit, waited) == Taken::Held;
-    const Taken taken = Await(fd, limit, waited);
-    if (hasTurn)
+    const auto get = [&](int which) {
+        if (mayWait)
+            return Await(which, limit, waited);
+        return TryLock(which) ? Taken::Held : Taken::NotLocked;
+    };
+    const Taken turnTaken = turn >= 0 ? get(turn) : Taken::NotLocked;
+    const Taken taken = get(fd);
+    if (turnTaken == Taken::Held)
         ::flock(turn, LOCK_UN);
-    if (taken == Taken::WaitedInVain)
+    const bool inVain = turnTaken == Taken::WaitedInVain || taken == Taken::WaitedInVain;
+    if (inVain)
         g_waitsInVain.fetch_add(1, std::memory_order_relaxed);
-    return taken;
+    return {taken == Taken::Held, inVain};
 }
 
 void Release()
@@ -223,9 +238,9 @@ DeviceTransferRun::DeviceTransferRun(std::chrono::milliseconds wait) : m_wait(wa
         return;  // rides on the outermost run
     m_outermost = true;
     t_state.outermost = this;
-    const Taken taken = Take(wait);
-    t_state.held = taken == Taken::Held;
-    m_waitedInVain = taken == Taken::WaitedInVain;
+    const Outcome taken = Take(wait, true);
+    t_state.held = taken.held;
+    m_waitedInVain = taken.waitedInVain;
 }
 
 DeviceTransferRun::~DeviceTransferRun()
@@ -277,12 +292,13 @@ DeviceTransferPause::~DeviceTransferPause()
         return;
     t_state.depth = m_depth;
     t_state.outermost = m_run;
-    // A run that went ahead without the lock goes on so: it has waited once.
-    if (!m_held)
+    // A run that has had its one wait only tries; one that had no lock to
+    // take (no usable runtime folder) takes none.
+    if (!m_held && !m_run->m_waitedInVain)
         return;
-    const Taken taken = Take(m_run->m_wait);
-    t_state.held = taken == Taken::Held;
-    if (taken == Taken::WaitedInVain)
+    const Outcome taken = Take(m_run->m_wait, !m_run->m_waitedInVain);
+    t_state.held = taken.held;
+    if (taken.waitedInVain)
         m_run->m_waitedInVain = true;
 }
 

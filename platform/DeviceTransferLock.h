@@ -18,6 +18,8 @@
 // on the outermost one, taking nothing and waiting for nothing, whether the
 // outermost one holds the lock or went ahead without it.
 //
+// Runs take turns (a run waiting for the lock holds the turn meanwhile, so
+// the holder cannot take the lock again before it; see Take in the source).
 // A holder that is stopped or hangs is waited for up to a bound only; the
 // run then goes ahead without the lock, as it does without a runtime folder
 // (refused or unusable): nothing waits for good. A read that another
@@ -27,6 +29,15 @@
 // A run that waits with the event loop running (a pause between writes, a
 // dialog) lets the lock go for that time with a DeviceTransferPause, so the
 // other program's transfers are not held up behind a person or a timer.
+//
+// A run waits at most once. A wait that runs out, for the lock (its holder
+// stopped or hanging) or for the turn (a program stopped while it waited for
+// the lock holds it for good, though the lock may be free), is the run's one
+// wait: the run has waited in vain (WaitedInVain(), so the user is told), and
+// every later take of the run, at a pause's end, only tries the turn and then
+// the lock, locked again when the lock is free at that instant and going on
+// without it when not. A stopped program thus costs an APPLY or a read one
+// wait, never one per pause.
 //
 // Each thread has its own descriptor of the folder, opened and checked once
 // and kept (close-on-exec) while the folder stays the same one, so two
@@ -49,14 +60,16 @@ public:
     // True while this thread's transfers are serialised with the other
     // programs' (the outermost run holds the lock).
     bool Held() const;
-    // True when the outermost run found the lock held by another program for
-    // its whole wait (when it began, or when it took the lock back after a
-    // pause) and went ahead without it.
+    // True when the outermost run's wait ran out (when it began, or when it
+    // took the lock back after a pause): another program held the lock, or
+    // the turn, for the whole wait. A run that waited in vain for the turn
+    // may still hold the lock (Held()).
     bool WaitedInVain() const;
 
     // Process-wide counts: outermost runs (per-transfer locks included) that
-    // found the lock taken by another program and waited for it, and those
-    // among them whose wait ran out.
+    // found the turn or the lock taken by another program and waited for it,
+    // and those among them whose wait ran out. A take that only tries counts
+    // in neither.
     static std::uint64_t Waits();
     static std::uint64_t WaitsInVain();
 
@@ -79,8 +92,8 @@ private:
 
 // While it lives, this thread's run (if any) lets the lock go and transfers
 // made meanwhile are runs of their own; its end takes the lock back for the
-// run, waiting at most the run's wait, and not at all once the run went ahead
-// without the lock. No run: nothing.
+// run, waiting at most the run's wait, and only trying once the run has
+// waited in vain. No run: nothing.
 class DeviceTransferPause {
 public:
     DeviceTransferPause();

@@ -32,9 +32,9 @@
 // dialog) lets the lock go meanwhile, so the monitor's read is held up by a
 // burst of writes at most, never by a pause or a question to the user; a
 // read is never split by a wait, so nothing of the window is in the mouse
-// when it lets go. When the run went ahead without the lock (another
-// program held it for the whole wait), mouseHeldElsewhere() is raised once
-// after the run has ended.
+// when it lets go. When the run's wait ran out (another program held the
+// lock, or the turn to it, for the whole wait), mouseHeldElsewhere() is
+// raised once after the run has ended.
 
 #include "core/MouseKnowledge.h"
 #include "core/kwHIDData.h"
@@ -167,8 +167,9 @@ public:
 signals:
     // Raised when a sequence starts (true) and when the last one ends (false).
     void busyChanged(bool ABusy);
-    // Raised after a run of device transfers that went ahead without the
-    // lock because another program held it for the whole wait. Code that
+    // Raised after a run of device transfers whose wait ran out because
+    // another program held the lock, or the turn to it, for the whole wait
+    // (DeviceTransferRun::WaitedInVain()). Code that
     // runs transfers outside a sequence in a DeviceTransferRun of its own
     // raises it likewise when its run's WaitedInVain().
     void mouseHeldElsewhere();

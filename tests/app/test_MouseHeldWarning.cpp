@@ -1,12 +1,14 @@
 // The warning that another program held the mouse for the whole wait and the
-// window went ahead without it: once per event, saying whether the settings
-// were read or written, never over APPLY's progress, and taking no click
-// from the window.
+// window went ahead without it (or a program stopped while it waited for the
+// mouse kept the window from its turn for the whole wait): once per event,
+// saying whether the settings were read or written, never over APPLY's
+// progress, and taking no click from the window.
 #include "MainConfigFixture.h"
 
 #include "config/ui/showdialog.h"
 #include "core/pubunit_device_records.h"
 #include "peer/PeerProcess.h"
+#include "peer/StoppedTurnHolder.h"
 #include "platform/DeviceTransferLock.h"
 #include "platform/Paths.h"
 
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 
 using namespace hkt::testapp;
 
@@ -44,6 +47,7 @@ protected:
             if (qobject_cast<TFrmDialog *>(w))
                 w->close();
         m_other.reset();
+        m_stopped.reset();
         hkt::platform::SetRuntimeFolder(std::nullopt);
         MainConfigTest::TearDown();
     }
@@ -55,6 +59,14 @@ protected:
         ASSERT_EQ(m_other->NextLine(), "locked");
         m_other->Command("take 60000");
         ASSERT_EQ(m_other->NextLine(), "held");
+    }
+    // A program stopped while it waited for the mouse holds the runs' turn
+    // for good; the mouse itself is free.
+    void StopAWaiterForTheMouse()
+    {
+        hkt::platform::SetRuntimeFolder(Runtime() + "/hkt75");
+        m_stopped = std::make_unique<StoppedTurnHolder>(Runtime(), Runtime() + "/hkt75");
+        ASSERT_TRUE(m_stopped->Ready());
     }
     int Said(const char *text) const
     {
@@ -94,6 +106,7 @@ protected:
     int m_arrivals = 0;
     bool m_realDialogs = false;
     std::unique_ptr<PeerProcess> m_other;
+    std::unique_ptr<StoppedTurnHolder> m_stopped;
     std::vector<bool> m_progressAtDialog;
 };
 
@@ -158,19 +171,40 @@ TEST_F(MouseHeldWarningTest, ASwitchReportedByTheMouseThatWritesNothingIsNotSaid
     EXPECT_EQ(m_dialogs.size(), 1u);
 }
 
+// APPLY waits once for the mouse, whatever keeps it from it, and says so.
 TEST_F(MouseHeldWarningTest, AfterApplyItSaysTheSettingsWereWrittenOnceTheProgressHasEnded)
 {
     THKT75CFGMAIN &form = WatchedForm();
     ASSERT_NO_FATAL_FAILURE(AwaitStartUpArrival());
     ASSERT_TRUE(m_dialogs.empty());
-    ASSERT_NO_FATAL_FAILURE(HoldTheMouse());
-    form.BtnApplyClick(form.BtnApply);
-    ASSERT_FALSE(form.ProgressBarTime->isHidden()) << "APPLY shows its progress after its writes";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.empty(); }, kWait));
-    ASSERT_NO_FATAL_FAILURE(Settle());
-    ASSERT_EQ(m_dialogs.size(), 1u);
-    EXPECT_EQ(Said(kMouseHeldElsewhereText), 1) << m_dialogs[0].text.toStdString();
-    EXPECT_FALSE(m_progressAtDialog[0]) << "shown over the progress bar";
+    struct Case {
+        const char *name;
+        std::function<void()> hold;
+    };
+    const Case cases[] = {
+        {"another program holds the mouse", [&] { HoldTheMouse(); }},
+        {"a program stopped while it waited for the mouse holds the turn", [&] { StopAWaiterForTheMouse(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.DeviceWrites().Busy() && form.ProgressBarTime->isHidden(); },
+                                    kWait));
+        ASSERT_NO_FATAL_FAILURE(c.hold());
+        const std::size_t before = m_dialogs.size();
+        const auto waits = hkt::platform::DeviceTransferRun::Waits();
+        const auto inVain = hkt::platform::DeviceTransferRun::WaitsInVain();
+        form.BtnApplyClick(form.BtnApply);
+        ASSERT_FALSE(form.ProgressBarTime->isHidden()) << "APPLY shows its progress after its writes";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dialogs.size() > before; }, kWait));
+        ASSERT_NO_FATAL_FAILURE(Settle());
+        ASSERT_EQ(m_dialogs.size(), before + 1);
+        EXPECT_EQ(m_dialogs.back().text, QString::fromLatin1(kMouseHeldElsewhereText));
+        EXPECT_FALSE(m_progressAtDialog.back()) << "shown over the progress bar";
+        EXPECT_EQ(hkt::platform::DeviceTransferRun::Waits(), waits + 1) << "APPLY waits once";
+        EXPECT_EQ(hkt::platform::DeviceTransferRun::WaitsInVain(), inVain + 1);
+        m_other.reset();
+        m_stopped.reset();
+    }
 }
 
 TEST_F(MouseHeldWarningTest, AnApplyClickedWhileTheWarningShowsRunsAndAddsNoSecondBox)

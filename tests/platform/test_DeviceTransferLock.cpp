@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 
 #include "peer/PeerProcess.h"
+#include "peer/StoppedTurnHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,6 +157,46 @@ TEST_F(OtherProgram, APauseLetsTheOtherProgramInAndTheRunTakesTheLockBackOnlyOnc
     EXPECT_EQ(DeviceTransferRun::Waits(), waits + 1) << "a run waits in vain at most once more after a pause";
     other.Command("release");
     EXPECT_EQ(other.NextLine(), "released");
+}
+
+// Another program stopped while it waited for the lock holds the turn for
+// good once the holder lets go. Running out of the turn is a run's one wait,
+// in vain, as when the lock itself is held: the run says so and takes the free
+// lock; each pause's end only tries (the turn, then the lock), so it is locked
+// again at once when the lock is free and goes on unlocked when the other
+// program has it just then. A read (a run without pauses) and an APPLY (a run
+// with a pause between its writes) alike. Ten times.
+TEST_F(OtherProgram, AProgramStoppedWaitingForItsTurnCostsARunOneWaitInVain)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        StoppedTurnHolder stopped(m_dir.path(), Folder());
+        ASSERT_TRUE(stopped.Ready());
+        for (const int pauses : {0, 18}) {
+            SCOPED_TRACE(testing::Message() << pauses << " pauses");
+            const auto waits = DeviceTransferRun::Waits(), inVain = DeviceTransferRun::WaitsInVain();
+            DeviceTransferRun run(50ms);
+            EXPECT_TRUE(run.Held()) << "the lock is free";
+            for (int i = 0; i < pauses; ++i) {
+                const bool othersTurn = i == pauses / 2;  // the other program takes the lock meanwhile
+                {
+                    const DeviceTransferPause pause;
+                    if (othersTurn) {
+                        stopped.Holder().Command("take 50");
+                        ASSERT_EQ(stopped.Holder().NextLine(), "held");
+                    }
+                }
+                EXPECT_EQ(run.Held(), !othersTurn) << "after pause " << i;
+                if (othersTurn) {
+                    stopped.Holder().Command("release");
+                    ASSERT_EQ(stopped.Holder().NextLine(), "released");
+                }
+            }
+            EXPECT_TRUE(run.WaitedInVain());
+            EXPECT_EQ(DeviceTransferRun::Waits(), waits + 1);
+            EXPECT_EQ(DeviceTransferRun::WaitsInVain(), inVain + 1);
+        }
+    }
 }
 
 TEST_F(OtherProgram, ALockFilePlantedAtTheOldNameChangesNothing)
