@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +30,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace hkt::skin {
@@ -164,11 +164,18 @@ void CatchSheetRefusal(QtMsgType type, const QMessageLogContext &context, const 
 // least at which a text of the windows' sizes reads.
 double Luminance(QRgb c)
 {
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    // Every pixel of a text's edge is weighed: the channels' linear values
+    // are taken from a table, not worked out each time.
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            const double s = v / 255.0;
+            t[std::size_t(v)] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return 0.2126 * linear[std::size_t(qRed(c))] + 0.7152 * linear[std::size_t(qGreen(c))] +
+           0.0722 * linear[std::size_t(qBlue(c))];
 }
 double Contrast(QRgb a, QRgb b)
 {
@@ -184,6 +191,11 @@ struct TTextProbe
     QWidget *Widget;
     std::function<void(bool)> Show;
 };
+
+// The texts drawn on the skin, and the language box. The dialogs' edit and
+// number boxes are left out: they draw a field of their own, readable
+// without a sheet, and the first edit box a program makes costs more than
+// the rest of the trial, on the way to the first paint.
 
 std::vector<TTextProbe> TextProbes(QWidget &host)
 {
@@ -215,17 +227,6 @@ std::vector<TTextProbe> TextProbes(QWidget &host)
     add(check, "myradiocheckboxstyle", [check, sample](bool on) { check->setText(on ? sample : QString()); });
     auto *group = new QGroupBox(&host);
     add(group, "myexpanderstyle", [group, sample](bool on) { group->setTitle(on ? sample : QString()); });
-    for (const char *style : {"combokey", "nametextboxstyle", "nulltextboxstyle"}) {
-        auto *e = new QLineEdit(&host);
-        add(e, style, [e, sample](bool on) { e->setText(on ? sample : QString()); });
-    }
-    for (const char *style : {"numberbox", "mytextbox", "newtextbox"}) {
-        auto *n = new NumberBox(&host);
-        n->setRange(0, 88);
-        // The least value shows as a blank: the box without its text.
-        n->setSpecialValueText(QStringLiteral(" "));
-        add(n, style, [n](bool on) { n->setValue(on ? 88 : 0); });
-    }
     auto *combo = new QComboBox(&host);
     combo->addItem(sample);
     add(combo, "languagestyle", [combo](bool on) { combo->setCurrentIndex(on ? 0 : -1); });
