@@ -6,16 +6,20 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFont>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadioButton>
 #include <QStyleOptionSpinBox>
 #include <QScreen>
 #include <QShowEvent>
@@ -26,6 +30,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace hkt::skin {
@@ -122,49 +127,163 @@ QString SkinStyleOf(const QWidget *w)
 
 namespace {
 
-// Qt's style-sheet parser is private: its only word on a sheet it cannot
-// parse is a warning when the sheet is applied, after which the sheet counts
-// as empty and every widget it names falls back to Qt's own black text on
-// the skin's near-black. The sheet is applied to a probe widget of its own
-// first, and that warning, caught on this thread while the probe is
-// polished, is the verdict: exactly what Qt would refuse, nothing more.
-// Widgets live on the thread of the application object: so does the probe.
-constexpr char kStyleProbeName[] = "hkt75StyleSheetProbe";
-constexpr char kQtRefusal[] = "Could not parse stylesheet of object";
+// ---- trying a style file ---------------------------------------------------------
+//
+// The style file becomes the application's sheet, and Qt reads that sheet
+// more strictly than a widget's: a widget's sheet it cannot parse is tried
+// again as the declarations of one block, the application's is not. Its
+// only word on a refusal is a warning naming no file, and what it parsed
+// before the fault stays in force. Nor does a sheet Qt parses promise a
+// readable window: text it gives no colour is Qt's black on the skin's
+// near-black. So the file is tried as the application's sheet itself, for
+// as long as the trial takes: Qt's refusal is caught on this thread, and
+// the kit's texts are drawn under the sheet and looked at.
+constexpr char kQtRefusal[] = "Could not parse application stylesheet";
 
-struct TStyleProbe
+struct TSheetTrial
 {
     QtMessageHandler Previous = nullptr;
     const QThread *Thread = nullptr;
     bool Refused = false;
 };
-TStyleProbe gStyleProbe;
+TSheetTrial gSheetTrial;
 
-void CatchStyleRefusal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void CatchSheetRefusal(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && QThread::currentThread() == gStyleProbe.Thread &&
-        message.startsWith(QLatin1String(kQtRefusal)) && message.contains(QLatin1String(kStyleProbeName))) {
-        gStyleProbe.Refused = true;
+    if (type == QtWarningMsg && QThread::currentThread() == gSheetTrial.Thread &&
+        message.startsWith(QLatin1String(kQtRefusal))) {
+        gSheetTrial.Refused = true;
         return;
     }
     // Everything else, from this thread or another, goes where it went.
-    if (gStyleProbe.Previous)
-        gStyleProbe.Previous(type, context, message);
+    if (gSheetTrial.Previous)
+        gSheetTrial.Previous(type, context, message);
 }
 
-bool QtParsesStyleSheet(const QString &sheet)
+// WCAG's contrast ratio: 1 for one colour, 21 for black on white; 3 is the
+// least at which a text of the windows' sizes reads.
+double Luminance(QRgb c)
 {
-    QWidget probe;
-    probe.setObjectName(QLatin1String(kStyleProbeName));
-    gStyleProbe.Thread = QThread::currentThread();
-    gStyleProbe.Refused = false;
-    gStyleProbe.Previous = qInstallMessageHandler(CatchStyleRefusal);
-    probe.setStyleSheet(sheet);
-    // Polishing computes the probe's rules: the sheet is parsed here.
-    probe.ensurePolished();
-    qInstallMessageHandler(gStyleProbe.Previous);
-    gStyleProbe.Thread = nullptr;
-    return !gStyleProbe.Refused;
+    // Every pixel of a text's edge is weighed: the channels' linear values
+    // are taken from a table, not worked out each time.
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            const double s = v / 255.0;
+            t[std::size_t(v)] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return 0.2126 * linear[std::size_t(qRed(c))] + 0.7152 * linear[std::size_t(qGreen(c))] +
+           0.0722 * linear[std::size_t(qBlue(c))];
+}
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+constexpr double kLeastContrast = 3.0;
+
+// A control of the kind and named style the windows give a text whose
+// colour the style file decides; it shows a text or none.
+struct TTextProbe
+{
+    QWidget *Widget;
+    std::function<void(bool)> Show;
+};
+
+// The texts drawn on the skin, and the language box. The dialogs' edit and
+// number boxes are left out: they draw a field of their own, readable
+// without a sheet, and the first edit box a program makes costs more than
+// the rest of the trial, on the way to the first paint.
+
+std::vector<TTextProbe> TextProbes(QWidget &host)
+{
+    const QString sample = QStringLiteral("HKT75 Hg");
+    std::vector<TTextProbe> probes;
+    const auto add = [&](QWidget *w, const char *style, std::function<void(bool)> show) {
+        SetSkinStyle(w, QLatin1String(style));
+        w->setGeometry(0, int(probes.size()) * 32, 160, 28);
+        probes.push_back({w, std::move(show)});
+    };
+    for (const char *style : {"wlabel", "mylabel"}) {
+        auto *l = new SkinLabel(&host);
+        l->setAutoTranslate(false);
+        add(l, style, [l, sample](bool on) { l->setSourceText(on ? sample : QString()); });
+    }
+    // Painted captions: the tabs, the profiles, OK, CANCEL, APPLY and the
+    // bottom bar's commands, the macro manager's tools.
+    const std::pair<const char *, FaceKind> faces[] = {
+        {"mystatebtn", FaceKind::Tab}, {"mymainbutton", FaceKind::Command}, {"mybuttonactiontool", FaceKind::Tool}};
+    for (const auto &[style, face] : faces) {
+        auto *b = new StateButton(&host);
+        b->setAutoTranslate(false);
+        b->setFallback(FaceFallback(face));
+        add(b, style, [b, sample](bool on) { b->setText(on ? sample : QString()); });
+    }
+    auto *radio = new QRadioButton(&host);
+    add(radio, "myradiocheckboxstyle", [radio, sample](bool on) { radio->setText(on ? sample : QString()); });
+    auto *check = new QCheckBox(&host);
+    add(check, "myradiocheckboxstyle", [check, sample](bool on) { check->setText(on ? sample : QString()); });
+    auto *group = new QGroupBox(&host);
+    add(group, "myexpanderstyle", [group, sample](bool on) { group->setTitle(on ? sample : QString()); });
+    auto *combo = new QComboBox(&host);
+    combo->addItem(sample);
+    add(combo, "languagestyle", [combo](bool on) { combo->setCurrentIndex(on ? 0 : -1); });
+    host.resize(160, int(probes.size()) * 32);
+    return probes;
+}
+
+// Whether every probe's text stands out from what is drawn under it, the
+// skin's window surface or the control's own look: the host drawn with the
+// texts and without, the most contrasting pixel that differs.
+bool TextsStandOut(QWidget &host, const std::vector<TTextProbe> &probes)
+{
+    const auto draw = [&](bool texts) {
+        for (const TTextProbe &p : probes)
+            p.Show(texts);
+        QImage img(host.size(), QImage::Format_RGB32);
+        img.fill(colour::Base);
+        host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const QImage with = draw(true), without = draw(false);
+    for (const TTextProbe &p : probes) {
+        const QRect area = p.Widget->geometry() & with.rect();
+        double most = 1.0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    most = std::max(most, Contrast(with.pixel(x, y), without.pixel(x, y)));
+        if (most < kLeastContrast)
+            return false;
+    }
+    return true;
+}
+
+// Why the sheet cannot be the application's; null when it can.
+const char *SheetUnusable(const QString &sheet)
+{
+    const QString previous = qApp->styleSheet();
+    gSheetTrial.Thread = QThread::currentThread();
+    gSheetTrial.Refused = false;
+    gSheetTrial.Previous = qInstallMessageHandler(CatchSheetRefusal);
+    qApp->setStyleSheet(sheet);
+    bool readable = false;
+    {
+        QWidget host;
+        const std::vector<TTextProbe> probes = TextProbes(host);
+        // Polishing computes the probes' rules: Qt parses the sheet here
+        // at the latest.
+        host.ensurePolished();
+        readable = !gSheetTrial.Refused && TextsStandOut(host, probes);
+    }
+    qInstallMessageHandler(gSheetTrial.Previous);
+    gSheetTrial.Thread = nullptr;
+    qApp->setStyleSheet(previous);
+    if (gSheetTrial.Refused)
+        return "is not a style sheet";
+    return readable ? nullptr : "leaves text unreadable";
 }
 
 } // namespace
@@ -191,8 +310,11 @@ QString LoadStyleFile(const QString &programFolder)
         SayUnusableSkinFile(path, "style file", "is empty", "the built-in style");
         return builtIn;
     }
-    if (!QtParsesStyleSheet(sheet)) {
-        SayUnusableSkinFile(path, "style file", "is not a style sheet", "the built-in style");
+    // The file as shipped needs no trial: it is what stands in for any other.
+    if (sheet == builtIn)
+        return builtIn;
+    if (const char *why = SheetUnusable(sheet)) {
+        SayUnusableSkinFile(path, "style file", why, "the built-in style");
         return builtIn;
     }
     return sheet;

@@ -49,9 +49,11 @@ QString SkinStyleOf(const QWidget *w);
 
 // The style sheet in <program>/images/kw.vgstyle; the built-in one
 // (SkinStyleSheet, what the file ships with) when the file is missing,
-// unreadable, too large, empty or not a style sheet Qt can parse, said once
-// on stderr. Never empty: without a sheet the kit's texts are black on the
-// skin. Needs the application object (Qt parses the sheet on a probe widget).
+// unreadable, too large, empty, refused by Qt as the application's sheet,
+// or leaves a text of the kit unreadable on the skin, said once on stderr.
+// Never empty: without a sheet the kit's texts are black on the skin. Runs
+// on the application object's thread: the file is tried as the
+// application's sheet, which is as it was again on return.
 QString LoadStyleFile(const QString &programFolder);
 
 // ---- pictures ------------------------------------------------------------------

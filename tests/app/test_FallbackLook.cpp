@@ -1,11 +1,14 @@
-// The window's look when its skin is not as shipped: the style file missing
-// or not a style sheet, or the whole images folder gone. Whatever is used
-// instead, every text the window shows stands out from what is painted
-// under it, in English and in Chinese.
+// The window's look when its skin is not as shipped: the style file missing,
+// not a style sheet (prose, random bytes) or the whole images folder gone.
+// Whatever is used instead, every text the window shows stands out from
+// what is painted under it, in English and in Chinese, and what was not
+// used is said in one line naming it (never by Qt's line naming no file).
 #include "MainConfigFixture.h"
 
 #include "config/ui/kwLanguage.h"
 #include "support/FileTree.h"
+#include "support/RandomStyleFiles.h"
+#include "support/WarningLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace hkt::testapp;
 
@@ -33,21 +37,53 @@ QByteArray UnparsableStyle()
 }
 
 struct SkinCase {
-    const char *name;
+    std::string name;
     // Changes the copy of the shipped images folder in `folder`.
     std::function<bool(const QString &folder)> breakIt;
+    // The line that names what was not used ("@" for the program folder),
+    // one of them; none: no line.
+    std::vector<const char *> says;
 };
 
+constexpr char kStyleNotASheet[] = "style file @images/kw.vgstyle is not a style sheet; the built-in style is used instead";
+constexpr char kStyleUnreadable[] =
+    "style file @images/kw.vgstyle leaves text unreadable; the built-in style is used instead";
+
 const SkinCase kSkinCases[] = {
-    {"Shipped", [](const QString &) { return true; }},
-    {"StyleMissing", [](const QString &f) { return QFile::remove(f + "images/kw.vgstyle"); }},
+    {"Shipped", [](const QString &) { return true; }, {}},
+    {"StyleMissing", [](const QString &f) { return QFile::remove(f + "images/kw.vgstyle"); },
+     {"style file @images/kw.vgstyle is missing; the built-in style is used instead"}},
     {"StyleNotParsable",
      [](const QString &f) {
          const QByteArray style = UnparsableStyle();
          return !style.isEmpty() && hkt::testfixtures::Replace(f + "images/kw.vgstyle", style);
-     }},
-    {"ImagesGone", [](const QString &f) { return QDir(f + "images").removeRecursively(); }},
+     },
+     {kStyleNotASheet}},
+    // Qt retries a widget's sheet as declarations, never the application's.
+    {"StyleProse",
+     [](const QString &f) {
+         return hkt::testfixtures::Replace(f + "images/kw.vgstyle",
+                                           "This file holds the colours of the window.\nEdit it with care.\n");
+     },
+     {kStyleNotASheet}},
+    {"ImagesGone", [](const QString &f) { return QDir(f + "images").removeRecursively(); },
+     {"skin folder @images is missing; the built-in look is used instead"}},
 };
+
+// Random bytes: Qt refuses most as a sheet and takes some for a sheet of
+// no rules, which leaves the texts black.
+std::vector<SkinCase> RandomStyleCases()
+{
+    std::vector<SkinCase> cases;
+    for (const unsigned seed : hkt::testfixtures::kRandomStyleSeeds)
+        cases.push_back({"StyleRandom" + std::to_string(seed),
+                         [seed](const QString &f) {
+                             return hkt::testfixtures::Replace(f + "images/kw.vgstyle",
+                                                               hkt::testfixtures::RandomStyleFile(seed));
+                         },
+                         {kStyleNotASheet, kStyleUnreadable}});
+    return cases;
+}
 
 // WCAG's relative luminance and contrast ratio: 1 for the same colour, 21
 // for black on white; 3 is the least for large text to be read.
@@ -151,9 +187,32 @@ TEST_P(FallbackLook, EveryTextStandsOutFromWhatIsPaintedUnderIt)
     ASSERT_TRUE(hkt::testfixtures::CopyTree(QStringLiteral(HKT75_BIN_DIR "/images"), ProgramFolder() + "images"));
     ASSERT_TRUE(skin.breakIt(ProgramFolder()));
     Dm().FAllProfileSettingInfo.CurrentLanguage = std::uint8_t(language);
+    // What the window says from its start to its every page shown.
+    const QStringList lines = hkt::testfixtures::WarningLines([&] {
+        THKT75CFGMAIN &form = Form();
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return;
+        for (int page = 0; page < 4; ++page) {
+            form.ShowPage(page);
+            QApplication::processEvents();
+        }
+    });
     THKT75CFGMAIN &form = Form();
-    form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QStringList said;
+    for (const QString &line : lines) {
+        if (line.contains(ProgramFolder()))
+            said << line;
+        // Qt's own line about a style sheet names no file.
+        EXPECT_FALSE(line.contains(QLatin1String("Could not parse"))) << line.toStdString();
+    }
+    QStringList expected;
+    for (const char *says : skin.says)
+        expected << QStringLiteral("hkt75: ") + QString::fromUtf8(says).replace(QLatin1Char('@'), ProgramFolder());
+    EXPECT_TRUE(expected.isEmpty() ? said.isEmpty() : said.size() == 1 && expected.contains(said[0]))
+        << "expected one of:\n" << expected.join(QLatin1Char('\n')).toStdString() << "\nsaid:\n"
+        << said.join(QLatin1Char('\n')).toStdString();
 
     const char *pages[] = {"GENERAL", "DPI", "LIGHT", "INFO"};
     // The texts the window's pages show, each page's own and those around
@@ -178,9 +237,13 @@ TEST_P(FallbackLook, EveryTextStandsOutFromWhatIsPaintedUnderIt)
     EXPECT_GE(checked.count(QStringLiteral("hkt::skin::StateButton")), 4 * (4 + 7));
 }
 
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<SkinCase, int>> &i)
+{
+    return std::get<0>(i.param).name + (std::get<1>(i.param) == 0 ? "English" : "Chinese");
+}
+
 INSTANTIATE_TEST_SUITE_P(SkinAndLanguage, FallbackLook,
-                         ::testing::Combine(::testing::ValuesIn(kSkinCases), ::testing::Values(0, 1)),
-                         [](const ::testing::TestParamInfo<std::tuple<SkinCase, int>> &i) {
-                             return std::string(std::get<0>(i.param).name) +
-                                    (std::get<1>(i.param) == 0 ? "English" : "Chinese");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kSkinCases), ::testing::Values(0, 1)), CaseName);
+// The style decides colours alone, whatever the language: English only.
+INSTANTIATE_TEST_SUITE_P(RandomStyleFile, FallbackLook,
+                         ::testing::Combine(::testing::ValuesIn(RandomStyleCases()), ::testing::Values(0)), CaseName);

@@ -143,6 +143,12 @@ const FileRow kFileRows[] = {
     {"the style file not a style sheet",
      [](const QString &f) { return Replace(f + "/images/kw.vgstyle", "QWidget {{ color: #F2F4F7; }\n"); },
      "style file @images/kw.vgstyle is not a style sheet; the built-in style is used instead", ""},
+    // A widget's sheet Qt would retry as declarations; the application's not.
+    {"the style file two lines of prose",
+     [](const QString &f) {
+         return Replace(f + "/images/kw.vgstyle", "This file holds the colours of the window.\nEdit it with care.\n");
+     },
+     "style file @images/kw.vgstyle is not a style sheet; the built-in style is used instead", ""},
     {"the window's back picture random bytes",
      [](const QString &f) { return Replace(f + "/images/0409/background/cfgMainback.png", RandomBytes(2000)); },
      "skin picture @images/0409/background/cfgMainback.png is not a picture; the built-in look is used instead", ""},

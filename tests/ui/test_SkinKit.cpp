@@ -1,5 +1,6 @@
 #include "config/ui/kwLanguage.h"
 #include "config/ui/kwSkinKit.h"
+#include "support/RandomStyleFiles.h"
 #include "support/WarningLines.h"
 
 #include <QApplication>
@@ -261,8 +262,10 @@ TEST(SkinKit, StyleNamesAreMatchedInLowerCase)
 
 // The shipped style file is the built-in style; one that cannot be used is
 // named once, and the built-in style stands in for it (never no style: the
-// kit's texts would be black on the skin). Whether a sheet parses is Qt's
-// verdict, declarations alone included.
+// kit's texts would be black on the skin). The file is the application's
+// sheet: whether it parses is Qt's verdict on an application's sheet (which,
+// unlike a widget's, is never retried as declarations alone), and a sheet Qt
+// takes must still leave every text of the kit readable on the skin.
 TEST(SkinKit, AStyleFileThatCannotBeUsedIsNamedOnceAndTheBuiltInStyleIsUsed)
 {
     const QString builtIn = QString::fromUtf8(SkinStyleSheet());
@@ -271,6 +274,8 @@ TEST(SkinKit, AStyleFileThatCannotBeUsedIsNamedOnceAndTheBuiltInStyleIsUsed)
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
         EXPECT_EQ(shipped.readAll(), SkinStyleSheet());
     }
+    const QByteArray text = QByteArray::number(colour::Text & 0xFFFFFF, 16).toUpper().prepend('#');
+    ASSERT_TRUE(SkinStyleSheet().contains(text));
     const struct Case {
         const char *name;
         std::optional<QByteArray> content; // none: no file
@@ -283,9 +288,19 @@ TEST(SkinKit, AStyleFileThatCannotBeUsedIsNamedOnceAndTheBuiltInStyleIsUsed)
         {"a block never closed", QByteArray("QLabel { color: #123456; } QRadioButton { color: red;"),
          "is not a style sheet"},
         {"bytes of no text", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR{{}", 20), "is not a style sheet"},
-        {"a sheet of its own", QByteArray("QLabel { color: #123456; }"), ""},
-        {"declarations alone", QByteArray("color: #123456;"), ""},
+        {"declarations alone", QByteArray("color: #F2F4F7;"), "is not a style sheet"},
+        {"two lines of prose", QByteArray("This file holds the colours of the window.\nEdit it with care.\n"),
+         "is not a style sheet"},
+        {"a sheet that leaves the texts dark", QByteArray("QLabel { color: #123456; }"), "leaves text unreadable"},
+        {"the shipped sheet with one named style's text black",
+         SkinStyleSheet() + "*[skinStyle=\"mymainbutton\"] { color: #000000; }\n", "leaves text unreadable"},
+        {"the shipped sheet with its texts in another light colour",
+         SkinStyleSheet().replace(text, "#FFE08A"), ""},
+        {"the shipped sheet with dark labels on a light back of their own",
+         SkinStyleSheet() + "*[skinStyle=\"wlabel\"] { color: #101010; background: #FFE08A; }\n", ""},
     };
+    // The application's own sheet is as it was after every trial.
+    const QString appSheet = qApp->styleSheet();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
@@ -301,6 +316,7 @@ TEST(SkinKit, AStyleFileThatCannotBeUsedIsNamedOnceAndTheBuiltInStyleIsUsed)
             sheet = LoadStyleFile(folder.path());
             LoadStyleFile(folder.path());
         });
+        EXPECT_EQ(qApp->styleSheet(), appSheet);
         if (*c.problem == '\0') {
             EXPECT_EQ(sheet, QString::fromUtf8(*c.content));
             EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
@@ -311,6 +327,33 @@ TEST(SkinKit, AStyleFileThatCannotBeUsedIsNamedOnceAndTheBuiltInStyleIsUsed)
                                         .arg(path, QLatin1String(c.problem))});
     }
     EXPECT_EQ(LoadStyleFile(QStringLiteral(HKT75_BIN_DIR)), builtIn);
+}
+
+// Random bytes as the style file: Qt refuses most as the application's
+// sheet, and takes some for a sheet of no rules, which says nothing and
+// leaves every text black. Either way the built-in style stands in, said
+// in one line.
+TEST(SkinKit, AStyleFileOfRandomBytesIsNamedOnceAndTheBuiltInStyleIsUsed)
+{
+    const QString builtIn = QString::fromUtf8(SkinStyleSheet());
+    for (const unsigned seed : hkt::testfixtures::kRandomStyleSeeds) {
+        SCOPED_TRACE(seed);
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir().mkpath(folder.path() + "/images"));
+        const QString path = folder.path() + "/images/kw.vgstyle";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(hkt::testfixtures::RandomStyleFile(seed));
+        }
+        QString sheet;
+        const QStringList said = hkt::testfixtures::WarningLines([&] { sheet = LoadStyleFile(folder.path()); });
+        EXPECT_EQ(sheet, builtIn);
+        const QString line = QStringLiteral("hkt75: style file %1 %2; the built-in style is used instead");
+        EXPECT_TRUE(said == QStringList{line.arg(path, QStringLiteral("is not a style sheet"))} ||
+                    said == QStringList{line.arg(path, QStringLiteral("leaves text unreadable"))})
+            << said.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(SkinKit, LanguageComponentSwitchesKitTextsFromTheirSources)
