@@ -404,14 +404,29 @@ public:
                    : "ended with " + std::to_string(m_monitor->exitCode());
         if (m_monitor && m_monitor->waitForFinished(100))
             out += "\nit ended with " + std::to_string(m_monitor->exitCode());
+        QList<QByteArray> programs;
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
             if (stat.open(QIODevice::ReadOnly)) {
                 const QByteArray line = stat.readAll();
-                if (line.contains("(HKT75"))
+                if (line.contains("(HKT75")) {
                     out += "\n" + line.left(80).toStdString();
+                    programs.append(pid.toLatin1());
+                }
             }
         }
+        // The locks they hold or wait for (the single-instance locks, the
+        // mouse's transfer lock and its turn): "N: FLOCK ADVISORY WRITE PID ...".
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (locks.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : locks.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                for (const QByteArray &field : fields)
+                    if (programs.contains(field)) {
+                        out += "\nlock: " + line.simplified().toStdString();
+                        break;
+                    }
+            }
         out += "\nthe mouse's log since:";
         int n = 0;
         for (const LogEntry &e : MouseLog())
@@ -421,6 +436,22 @@ public:
                     out += " " + std::to_string(e.bytes[i]);
             }
         return out;
+    }
+    // The monitor has read the mouse's active profile after entry `from` of
+    // its log: its readers are open. When it has not within the wait, what
+    // is known of it is the failure's text, and its threads' stacks (and
+    // those of any other monitor of the session) go to the output.
+    ::testing::AssertionResult MonitorReadTheMouse(std::uint64_t from)
+    {
+        if (WaitFor([&] { return MouseLogged(from, IsActiveProfileRead) != 0; }))
+            return ::testing::AssertionSuccess();
+        const std::string diagnosis = MonitorDiagnosis(from);
+        if (m_monitor && m_monitor->state() == QProcess::Running)
+            hkt::testfixtures::PrintThreadStacks(m_monitor->processId(),
+                                                 QStringLiteral("the monitor never read the mouse"));
+        for (const pid_t pid : OtherSessionMonitors())
+            hkt::testfixtures::PrintThreadStacks(pid, QStringLiteral("another monitor of the session"));
+        return ::testing::AssertionFailure() << "the monitor never read the mouse" << diagnosis;
     }
     void KillMonitor()
     {
@@ -511,10 +542,10 @@ public:
             ASSERT_TRUE(dm.SaveBackAllProfileSettingInfo());
         }
         m_profile = 0;
+        const std::uint64_t from = MouseLastSeq();
         StartMonitor();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(WaitFor([&] { return MouseLogged(0, IsActiveProfileRead) != 0; }))
-            << "the monitor never read the mouse";
+        ASSERT_TRUE(MonitorReadTheMouse(from));
         for (int p = 0; p < 5; ++p) {
             m_level[std::size_t(p)] = MouseLevel(p);
             m_rate[std::size_t(p)] = MouseRate(p);
