@@ -209,6 +209,14 @@ public:
                e.bytes[3] == (addr >> 8) && e.bytes[4] == (len & 0xFF) && e.bytes[5] == (len >> 8);
     }
     static bool IsActiveProfileRead(const LogEntry &e) { return IsMemoryRead(e, 0x43, 1); }
+    // The mouse's answer to such a request: its header echoed.
+    static bool IsMemoryAnswer(const LogEntry &e, int addr, int len)
+    {
+        return e.kind == "get" && e.status == 0 && e.bytes.size() >= 6 && e.bytes[1] == 3 &&
+               e.bytes[2] == (addr & 0xFF) && e.bytes[3] == (addr >> 8) && e.bytes[4] == (len & 0xFF) &&
+               e.bytes[5] == (len >> 8);
+    }
+    static bool IsActiveProfileAnswer(const LogEntry &e) { return IsMemoryAnswer(e, 0x43, 1); }
     // The write bracket: state 0 opens it (APPLY's first write to the
     // mouse), 1 closes it (its last but the refresh).
     static bool IsWriteState(const LogEntry &e, int state)
@@ -438,12 +446,13 @@ public:
         return out;
     }
     // The monitor has read the mouse's active profile after entry `from` of
-    // its log: its readers are open. When it has not within the wait, what
-    // is known of it is the failure's text, and its threads' stacks (and
-    // those of any other monitor of the session) go to the output.
+    // its log, and got the answer: its readers are open. When it has not
+    // within the wait, what is known of it is the failure's text, and its
+    // threads' stacks (and those of any other monitor of the session) go to
+    // the output.
     ::testing::AssertionResult MonitorReadTheMouse(std::uint64_t from)
     {
-        if (WaitFor([&] { return MouseLogged(from, IsActiveProfileRead) != 0; }))
+        if (WaitFor([&] { return MouseLogged(from, IsActiveProfileAnswer) != 0; }))
             return ::testing::AssertionSuccess();
         const std::string diagnosis = MonitorDiagnosis(from);
         if (m_monitor && m_monitor->state() == QProcess::Running)
