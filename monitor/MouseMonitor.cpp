@@ -238,6 +238,10 @@ THKT75MONMAIN::THKT75MONMAIN(TDM &ADM, TMonitorSetup ASetup, QWidget *AOwner)
     FRestartReaders->setSingleShot(true);
     FRestartReaders->setInterval(kReaderRestartPauseMs);
     connect(FRestartReaders, &QTimer::timeout, this, [this] { StartDeviceReading(); });
+    FReadAgain = new QTimer(this);
+    FReadAgain->setSingleShot(true);
+    FReadAgain->setInterval(kReadAgainMs);
+    connect(FReadAgain, &QTimer::timeout, this, [this] { StartDeviceReading(); });
 
     kwHIDEvent1 = std::make_unique<TkwHIDEvent>(nullptr, FSetup.Hid);
     kwHIDEvent1->OnDeviceArrival = [this](QObject *Sender) { kwHIDEvent1DeviceArrival(Sender); };
@@ -380,6 +384,9 @@ void THKT75MONMAIN::RestartDeviceReading()
     // ahead of anything the new readers send, so they are handled in order
     // from the loop during the pause; nothing runs nested in here.
     kwHIDData1->HidStopRead();
+    // Each restart has its own tries; one waiting is taken over by it.
+    FReadAgain->stop();
+    FReadAgainLeft = kReadAgainTries;
     FRestartReaders->start();
 }
 
@@ -397,9 +404,17 @@ void THKT75MONMAIN::StartDeviceReading()
     // monotonic clock, ms): what the readers got before then is left to that
     // read and to the window's, so a read of the window's own counts only
     // when it began after that moment.
-    if (kwHIDData1->RunningReaderCount() > 0 && ReadMouseProfile())
+    if (kwHIDData1->RunningReaderCount() > 0 && ReadMouseProfile()) {
+        FReadAgainLeft = 0;
         ForwardInTurn(WM_MOUSE_READ_AGAIN, 0,
                       std::chrono::duration_cast<std::chrono::milliseconds>(FFreshReadAt.time_since_epoch()).count());
+        return;
+    }
+    // Readers already open are kept; the next try opens the missing ones.
+    if (FReadAgainLeft > 0) {
+        --FReadAgainLeft;
+        FReadAgain->start();
+    }
 }
 
 bool THKT75MONMAIN::ReadMouseProfile()

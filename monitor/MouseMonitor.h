@@ -118,8 +118,15 @@ public:
     void TimerDeviceArrialTimer(QObject *Sender);
     void RestartDeviceReading();
     // The second half of a restart: the readers start, then, when any did,
-    // the mouse is asked for its active profile (ReadMouseProfile).
+    // the mouse is asked for its active profile (ReadMouseProfile). When no
+    // reader opened or the mouse did not answer (it did not answer in time,
+    // its node could not be opened yet), this is tried again
+    // kReadAgainMs later, up to kReadAgainTries times per restart: nothing
+    // else would open the readers before the next arrival, and a monitor
+    // without them follows nothing the mouse does.
     void StartDeviceReading();
+    static constexpr int kReadAgainMs = 500;
+    static constexpr int kReadAgainTries = 4;
     // What the mouse changed while no reader was open (since the arrival, or
     // the daemon's restart) was reported to nobody: its active profile is
     // read, and when it is not the one the monitor follows, passed on as a
@@ -203,6 +210,10 @@ private:
     // The second half of a reader restart: the readers start again once the
     // stopped ones' last reports are handled (StartDeviceReading).
     QTimer *FRestartReaders = nullptr;
+    // The next try of StartDeviceReading after one the mouse did not
+    // answer, and how many tries the last restart has left.
+    QTimer *FReadAgain = nullptr;
+    int FReadAgainLeft = 0;
     // When the last fresh read of the mouse's active profile (after the
     // readers opened) got its answer. A report the readers got before then
     // is older than that read, which passed on what the mouse held after it

@@ -216,6 +216,14 @@ public:
                e.bytes[3] == (addr >> 8) && e.bytes[4] == (len & 0xFF) && e.bytes[5] == (len >> 8);
     }
     static bool IsActiveProfileRead(const LogEntry &e) { return IsMemoryRead(e, 0x43, 1); }
+    // The mouse's answer to such a request: its header echoed.
+    static bool IsMemoryAnswer(const LogEntry &e, int addr, int len)
+    {
+        return e.kind == "get" && e.status == 0 && e.bytes.size() >= 6 && e.bytes[1] == 3 &&
+               e.bytes[2] == (addr & 0xFF) && e.bytes[3] == (addr >> 8) && e.bytes[4] == (len & 0xFF) &&
+               e.bytes[5] == (len >> 8);
+    }
+    static bool IsActiveProfileAnswer(const LogEntry &e) { return IsMemoryAnswer(e, 0x43, 1); }
     // The write bracket: state 0 opens it (APPLY's first write to the
     // mouse), 1 closes it (its last but the refresh).
     static bool IsWriteState(const LogEntry &e, int state)
@@ -411,14 +419,29 @@ public:
                    : "ended with " + std::to_string(m_monitor->exitCode());
         if (m_monitor && m_monitor->waitForFinished(100))
             out += "\nit ended with " + std::to_string(m_monitor->exitCode());
+        QList<QByteArray> programs;
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
             if (stat.open(QIODevice::ReadOnly)) {
                 const QByteArray line = stat.readAll();
-                if (line.contains("(HKT75"))
+                if (line.contains("(HKT75")) {
                     out += "\n" + line.left(80).toStdString();
+                    programs.append(pid.toLatin1());
+                }
             }
         }
+        // The locks they hold or wait for (the single-instance locks, the
+        // mouse's transfer lock and its turn): "N: FLOCK ADVISORY WRITE PID ...".
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (locks.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : locks.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                for (const QByteArray &field : fields)
+                    if (programs.contains(field)) {
+                        out += "\nlock: " + line.simplified().toStdString();
+                        break;
+                    }
+            }
         out += "\nthe mouse's log since:";
         int n = 0;
         for (const LogEntry &e : MouseLog())
@@ -428,6 +451,23 @@ public:
                     out += " " + std::to_string(e.bytes[i]);
             }
         return out;
+    }
+    // The monitor has read the mouse's active profile after entry `from` of
+    // its log, and got the answer: its readers are open. When it has not
+    // within the wait, what is known of it is the failure's text, and its
+    // threads' stacks (and those of any other monitor of the session) go to
+    // the output.
+    ::testing::AssertionResult MonitorReadTheMouse(std::uint64_t from)
+    {
+        if (WaitFor([&] { return MouseLogged(from, IsActiveProfileAnswer) != 0; }))
+            return ::testing::AssertionSuccess();
+        const std::string diagnosis = MonitorDiagnosis(from);
+        if (m_monitor && m_monitor->state() == QProcess::Running)
+            hkt::testfixtures::PrintThreadStacks(m_monitor->processId(),
+                                                 QStringLiteral("the monitor never read the mouse"));
+        for (const pid_t pid : OtherSessionMonitors())
+            hkt::testfixtures::PrintThreadStacks(pid, QStringLiteral("another monitor of the session"));
+        return ::testing::AssertionFailure() << "the monitor never read the mouse" << diagnosis;
     }
     void KillMonitor()
     {
@@ -518,10 +558,10 @@ public:
             ASSERT_TRUE(dm.SaveBackAllProfileSettingInfo());
         }
         m_profile = 0;
+        const std::uint64_t from = MouseLastSeq();
         StartMonitor();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(WaitFor([&] { return MouseLogged(0, IsActiveProfileRead) != 0; }))
-            << "the monitor never read the mouse";
+        ASSERT_TRUE(MonitorReadTheMouse(from));
         for (int p = 0; p < 5; ++p) {
             m_level[std::size_t(p)] = MouseLevel(p);
             m_rate[std::size_t(p)] = MouseRate(p);

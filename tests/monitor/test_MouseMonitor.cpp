@@ -1028,6 +1028,80 @@ TEST_F(MonitorOnAMouseTest, AReopeningOnAMouseThatNamesNoProfileOrIsGoneChangesN
     EXPECT_FALSE(peer->Process().waitForReadyRead(300)) << peer->NextLine().toStdString();
 }
 
+namespace {
+
+// The in-process mouse behind a backend whose first `silentWalks` walks of
+// the interfaces find nothing: a mouse that did not answer in time.
+class SilentAtFirstHidBackend : public HidBackend {
+public:
+    SilentAtFirstHidBackend(std::shared_ptr<HidBackend> mouse, int silentWalks)
+        : m_mouse(std::move(mouse)), m_silentWalks(silentWalks)
+    {
+    }
+    std::vector<HidInterfaceInfo> enumerate() override
+    {
+        if (m_silentWalks > 0) {
+            --m_silentWalks;
+            return {};
+        }
+        return m_mouse->enumerate();
+    }
+    HidOpenResult open(const QString &path, int collection) override { return m_mouse->open(path, collection); }
+    std::unique_ptr<DeviceChangeSource> createChangeSource() override { return m_mouse->createChangeSource(); }
+
+private:
+    std::shared_ptr<HidBackend> m_mouse;
+    std::atomic<int> m_silentWalks;
+};
+
+} // namespace
+
+// The monitor's start opens its readers and reads the mouse's profile (its
+// start-up arrival, no call of the test's): one that opened no reader or got
+// no answer is tried again, a few times, so a mouse that did not answer at
+// that moment is still followed; one that never answers costs those tries.
+TEST_F(MonitorOnAMouseTest, AStartTheMouseDidNotAnswerIsTriedAgain)
+{
+    const struct {
+        const char *what;
+        int silentWalks;        // walks of the interfaces that find nothing
+        std::uint32_t refused;  // transfers that fail
+        bool answered;          // whether a try gets the mouse's answer
+    } cases[] = {
+        {"the walk found no mouse", 1, 0, true},
+        {"the read's request was refused", 0, 1, true},
+        {"every request is refused", 0, 1000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_form.reset();
+        m_mouse = std::make_shared<hkt::sim::VirtualMouse>();
+        m_mouse->SetStrict(true);
+        m_mouse->FailAfter(0, c.refused);
+        m_hid = std::make_shared<SilentAtFirstHidBackend>(hkt::sim::MakeInProcessHidBackend(m_mouse), c.silentWalks);
+        OnTheMouse();
+        auto peer = StartSwitchingConfigPeer();
+        const int tries = 1 + THKT75MONMAIN::kReadAgainTries;
+        if (c.answered) {
+            // The answer is passed on: the window is asked to read the rest.
+            EXPECT_TRUE(IsReadAgainWithItsTime(NextPeerLine(*peer)));
+            EXPECT_GT(m_form->kwHIDData1->RunningReaderCount(), 0);
+            EXPECT_EQ(ActiveProfileReads(), 1 + int(c.refused));
+        } else {
+            ASSERT_TRUE(SpinUntil([&] { return ActiveProfileReads() >= tries; }));
+            // Two intervals more, and nothing follows.
+            QDeadlineTimer after(2 * THKT75MONMAIN::kReadAgainMs);
+            while (!after.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            EXPECT_EQ(ActiveProfileReads(), tries);
+            EXPECT_FALSE(peer->Process().waitForReadyRead(100)) << peer->NextLine().toStdString();
+        }
+        for (const auto &v : m_mouse->Violations())
+            ADD_FAILURE() << "host mistake: " << v.what;
+        m_mouse->FailAfter(0, 0);
+    }
+}
+
 TEST_F(MonitorTest, ReportsPutNothingOnStderrUnlessTheMonitorsDebugLinesAreAskedFor)
 {
     Form();

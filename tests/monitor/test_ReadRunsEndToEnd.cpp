@@ -205,6 +205,24 @@ const Row kReadRows[] = {
          })) << "the failed read of " << addr << " was not tried again" << t.MonitorDiagnosis(failed);
      },
      {}, 4},
+    {"TheMonitorsFirstReadRefusedIsTriedAgain",
+     [](ReportOrderEndToEnd &t) {
+         ASSERT_TRUE(t.MouseQuiet());
+         ASSERT_NO_FATAL_FAILURE(t.KillMonitor());
+         // The restarted monitor's first transfer, its request to read the
+         // active profile, is refused; nothing else talks to the mouse.
+         ASSERT_TRUE(t.FailTransfers(1));
+         const std::uint64_t from = t.MouseLastSeq();
+         ASSERT_NO_FATAL_FAILURE(t.StartMonitor());
+         ASSERT_TRUE(t.MonitorReadTheMouse(from));
+         EXPECT_NE(t.MouseLogged(from,
+                                 [](const ReportOrderEndToEnd::LogEntry &e) {
+                                     return ReportOrderEndToEnd::IsActiveProfileRead(e) && e.status != 0;
+                                 }),
+                   0u)
+             << "no request of the monitor's was refused" << t.MonitorDiagnosis(from);
+     },
+     {}, 10},
 };
 
 TEST_P(ReadRunsEndToEnd, Row)

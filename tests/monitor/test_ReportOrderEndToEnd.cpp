@@ -431,8 +431,7 @@ void MonitorBack(ReportOrderEndToEnd &t)
     // up after the crash (the one started here then gives way to it).
     const std::uint64_t from = t.MonitorKilledAt();
     ASSERT_NO_FATAL_FAILURE(t.StartMonitor());
-    ASSERT_TRUE(WaitFor([&] { return t.MouseLogged(from, ReportOrderEndToEnd::IsActiveProfileRead) != 0; }))
-        << "the monitor never read the mouse" << t.MonitorDiagnosis(from);
+    ASSERT_TRUE(t.MonitorReadTheMouse(from));
 }
 
 const Row kMouseChangeRows[] = {
