@@ -398,15 +398,21 @@ TEST_F(ConfigEndToEnd, ALevelChosenAtTheStartKeepsTheWindowOnTheProfileItWasChos
             return failed >= 3;
         }, 30000)) << "the start-up read never failed";
         QThread::msleep(std::array<unsigned long, 10>{0, 100, 200, 250, 300, 350, 400, 450, 550, 800}[round]);
-        ASSERT_TRUE(ClickAt(main, levelFour.x(), levelFour.y()));
         // The profile the level went to is the one the window showed then.
+        // A click that lands while a read runs is not taken (the window
+        // takes no input during a run): it is made again, as the user would.
         int chosenOn = -1;
-        ASSERT_TRUE(WaitFor([&] {
+        const auto levelWritten = [&] {
             for (const int p : {kStored, kMouseOn})
                 if (Dump(CPITableAddress(p) + 1, 1) == std::vector<int>{kLevel})
                     chosenOn = p;
             return chosenOn >= 0;
-        }, 30000)) << "the level never reached the mouse";
+        };
+        for (int click = 0; click < 10 && chosenOn < 0; ++click) {
+            ASSERT_TRUE(ClickAt(main, levelFour.x(), levelFour.y()));
+            WaitFor(levelWritten, 3000);
+        }
+        ASSERT_GE(chosenOn, 0) << "the level never reached the mouse";
         // The three failures behind, a read of the mouse is answered.
         ASSERT_TRUE(WaitFor([&] {
             const QList<QByteArray> log = MouseLog();
