@@ -184,6 +184,8 @@ private:
 };
 
 // One run of APPLY, as the steps of its protocol with the PC and the mouse:
+//   mark    the profile the mouse is on when APPLY is clicked: a switch made
+//           on the mouse after it is the user's last action;
 //   save    the PC's stores, the macro database and the owed marks, before
 //           the mouse is touched;
 //   read    what the mouse holds of the levels and rates it also changes by
@@ -210,6 +212,7 @@ public:
 
     TApplyOutcome Run()
     {
+        MarkTheActiveProfile();
         SaveOnThePC();
         HandTheDesktopItsSettings();
         if (!MousePresent()) {
@@ -320,18 +323,26 @@ private:
             c.StartProgress();
     }
 
+    // Before the saves, which can take a while (the loop runs between them):
+    // the write of the active profile is judged against what the mouse was
+    // on when the user clicked, so a switch made on the mouse while the PC's
+    // stores were flushed is not written over. No mouse: nothing is judged.
+    void MarkTheActiveProfile()
+    {
+        std::uint8_t active = 0;
+        if (ReadActiveProfile(hid, active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT)
+            activeAtStart = active;
+    }
+
     // Read and follow: the level read back (the same two reads as
     // ReadCurrentCPIIndex), taken only for the window's own profile, and only
-    // when the window holds no edit of it that the mouse is owed. The active
-    // profile read here is also what the write of the active profile is
-    // judged against.
+    // when the window holds no edit of it that the mouse is owed.
     void FollowTheActiveProfilesLevel()
     {
         std::uint8_t active = 0;
         int index = 0;
-        if (ReadActiveProfile(hid, active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT)
-            activeAtStart = active;
-        if (activeAtStart && ReadProfileCPIIndex(hid, active, index) == 0 && active == dm.FProfileIndex &&
+        if (ReadActiveProfile(hid, active, ACTIVE_PROFILE_ADDRESS) == 0 && active < PROFILE_COUNT &&
+            ReadProfileCPIIndex(hid, active, index) == 0 && active == dm.FProfileIndex &&
             FollowMouseLevelAndRate(dm, active, index, 0, dm.FCurrentProfileInfo))
             followed[size_t(active)] = true;
         dm.SaveBackToCurrentProfileInfo();

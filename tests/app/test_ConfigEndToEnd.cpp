@@ -84,8 +84,25 @@ TEST_F(ConfigEndToEnd, AProfileSwitchedOnTheMouseDuringApplyReachesTheWindow)
         return WindowProfile() == 1 && StoredProfileID() == 1;
     }));
     // The switch lands inside APPLY's run: its waits between writes and its
-    // message to the monitor.
+    // message to the monitor. (Made before the window has taken the click,
+    // it would be a switch APPLY puts back.) The run is under way once the
+    // mouse's write bracket has opened.
+    const auto lastSeq = [&] {
+        const QList<QByteArray> log = MouseLog();
+        for (auto it = log.crbegin(); it != log.crend(); ++it)
+            if (!it->isEmpty())
+                return it->split(' ').first().toLongLong();
+        return 0LL;
+    };
+    const qint64 beforeTheClick = lastSeq();
     ASSERT_TRUE(ClickApply());
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QByteArray &line : MouseLog())
+            if (line.split(' ').first().toLongLong() > beforeTheClick && line.contains(" set status=0 ") &&
+                line.contains(": 02 06 +"))
+                return true;
+        return false;
+    })) << "APPLY's run never opened the write bracket";
     ASSERT_TRUE(SwitchOnTheMouse(3));
     // The window follows the mouse (it stores the profile as its current
     // one, the monitor stores its number) and the mouse stays on it.

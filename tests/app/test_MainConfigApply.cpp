@@ -84,6 +84,7 @@ TEST_F(ApplyTest, MousePresentWritesStateReadsMapLightDPIRateActiveStateRefreshI
     EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
 
     const std::vector<Bytes> expectedHeads = {
+        {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA},       // the profile the mouse is on at the click
         {0x02, 0x06, 0x00},                                     // write state 0
         {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA},       // read the active profile
         {0x02, 0x03, 0x4F, 0x00, 0x2A, 0x00, 0xFA, 0xFA},       // read its DPI table
@@ -104,7 +105,7 @@ TEST_F(ApplyTest, MousePresentWritesStateReadsMapLightDPIRateActiveStateRefreshI
         {0x02, 0x03, 0x4F, 0x04, 0x2A, 0x00, 0xFA, 0xFA},
         {0x02, 0x03, 0x4C, 0x00, 0x01, 0x00, 0xFA, 0xFA},
         {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA},       // the active profile read again,
-        {0x02, 0x02, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA, 0x00}, // as at the start: active profile 0
+        {0x02, 0x02, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA, 0x00}, // as at the click: active profile 0
         {0x02, 0x06, 0x01},                                     // write state 1
         {0x02, 0x01, 0x01, 0x00},                               // refresh
     };
@@ -121,7 +122,7 @@ TEST_F(ApplyTest, MousePresentWritesStateReadsMapLightDPIRateActiveStateRefreshI
 
     // The monitor hears of it after the refresh, with the current profile.
     ASSERT_EQ(m_monitorGot.size(), 1u);
-    EXPECT_EQ(m_monitorGot[0], (std::array<std::int64_t, 4>{WM_PROFILE_CHANGED, 1, 0, 21}));
+    EXPECT_EQ(m_monitorGot[0], (std::array<std::int64_t, 4>{WM_PROFILE_CHANGED, 1, 0, 22}));
     EXPECT_FALSE(form.State().SettingsChanged);
     EXPECT_FALSE(Dm().IsProfileChanged(0));
     EXPECT_FALSE(form.ProgressBarTime->isHidden());
@@ -166,9 +167,9 @@ TEST_F(ApplyTest, AFailedTransferIsReportedAndKeepsTheProfileMarked)
     ASSERT_TRUE(Dm().SwitchToProfile(0));
     THKT75CFGMAIN &form = Form();
     OnlyCurrentProfileMarked();
-    // Write state, the two reads (request and answer each) and the button
-    // map work; the light fails.
-    m_mouse->FailAfter(6, 1);
+    // The first read, write state, the two reads (request and answer each)
+    // and the button map work; the light fails.
+    m_mouse->FailAfter(8, 1);
 
     QTest::mouseClick(form.BtnOK, Qt::LeftButton);
 
@@ -245,9 +246,10 @@ TEST_F(ApplyTest, ALevelOrRateTheWindowDidNotEditFollowsTheMouseAndAnEditedOneIs
             form.MousePage().Radio1000->click();
         m_mouse->ClearLog();
         if (c.failRead)
-            // Write state, the active profile and its table, profile 0's map
-            // and light, its table read pass; its rate read's request fails.
-            m_mouse->FailAfter(1 + 4 + 2 + 2, 1);
+            // The first read, write state, the active profile and its table,
+            // profile 0's map and light, its table read pass; its rate read's
+            // request fails.
+            m_mouse->FailAfter(2 + 1 + 4 + 2 + 2, 1);
         const int levelInMouseBefore = m_mouse->Dump(0x50, 1)[0];
         EXPECT_EQ(form.ApplySettings(), c.outcome) << c.name;
         const TMOUSECONFIGINFO &cfg = Dm().FCurrentProfileInfo.ConfigInfo;
@@ -287,8 +289,8 @@ TEST_F(ApplyTest, NothingInterleavesWithARunningApply)
     EXPECT_TRUE(buttonsDisabled);
     EXPECT_EQ(refused, 2);
     // The queued step ran after the whole run, refresh included.
-    EXPECT_EQ(queuedRan, 21);
-    EXPECT_EQ(Sets().size(), 21u);
+    EXPECT_EQ(queuedRan, 22);
+    EXPECT_EQ(Sets().size(), 22u);
     EXPECT_TRUE(form.BtnApply->isEnabled());
     EXPECT_TRUE(form.BtnOK->isEnabled());
     // A profile switch from the monitor during a run waits for it as well.
@@ -382,7 +384,7 @@ TEST_F(ApplyTest, AStoreOnThePcThatFailsIsSaidAndKeepsTheEditsUnsaved)
         EXPECT_TRUE(form.State().SettingsChanged) << c.name;
         EXPECT_FALSE(form.Timer2->isActive()) << c.name << ": OK does not close";
         // The mouse is written all the same, its bracket closed.
-        EXPECT_EQ(Sets().size(), 21u) << c.name;
+        EXPECT_EQ(Sets().size(), 22u) << c.name;
         EXPECT_EQ(m_mouse->Live().writeState, 1);
 
         // Once the store takes them, APPLY clears the mark again.
@@ -542,7 +544,7 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, &form, [&] {
-        if (midRun.empty() && Sets().size() >= 4)
+        if (midRun.empty() && Sets().size() >= 5)
             midRun = marksOfAFreshStart();
     });
     watch.start();
@@ -550,7 +552,7 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
     watch.stop();
     EXPECT_EQ(midRun, (std::vector<bool>{false, true, true, true, false}));
     EXPECT_EQ(marksOfAFreshStart(), std::vector<bool>(PROFILE_COUNT, false));
-    EXPECT_EQ(Sets().size(), 29u);
+    EXPECT_EQ(Sets().size(), 30u);
     form.DeviceWrites().SetWaitMs(0);
 
     // The mouse goes away after profile 1: profiles 2 and 3 never reach it
@@ -558,10 +560,10 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
     OnlyCurrentProfileMarked();
     Dm().SetProfileChanged(1, true);
     Dm().SetProfileChanged(3, true);
-    // Write state, the two reads (request and answer each), profile 0's
-    // level and rate read, profile 1's map and light, its level and rate
-    // read, its table and rate.
-    m_mouse->FailAfter(17, 1000);
+    // The first read, write state, the two reads (request and answer each),
+    // profile 0's level and rate read, profile 1's map and light, its level
+    // and rate read, its table and rate.
+    m_mouse->FailAfter(19, 1000);
     EXPECT_EQ(form.ApplySettings(), TApplyOutcome::WriteFailed);
     EXPECT_EQ(m_mouse->Live().writeState, 0);
     m_form.reset();
@@ -575,6 +577,7 @@ TEST_F(ApplyTest, ProfilesTheMouseDoesNotYetHoldAreWrittenByTheNextApplyAfterAnI
 
     ASSERT_EQ(restarted.ApplySettings(), TApplyOutcome::Written);
     const std::vector<Bytes> expectedHeads = {
+        {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA}, // the profile the mouse is on at the click
         {0x02, 0x06, 0x00},                               // write state 0
         {0x02, 0x03, 0x43, 0x00, 0x01, 0x00, 0xFA, 0xFA}, // read the active profile
         {0x02, 0x03, 0x4F, 0x02, 0x2A, 0x00, 0xFA, 0xFA}, // read its DPI table (profile 2 is active)

@@ -313,7 +313,7 @@ TEST_F(MainConfigTest, AnEndDuringApplyComesAfterItsWritesWithTheBracketClosed)
     // A transfer of the run fails: its dialog is not shown once the program
     // ends (the run is not held up by a question).
     m_mouse->ClearLog();
-    m_mouse->FailAfter(6, 1);
+    m_mouse->FailAfter(8, 1);
     int endedAtOnce = -1;
     bool inputTaken = true;
     std::uint8_t stateWhenEnded = 0xFF;

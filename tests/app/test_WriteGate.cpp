@@ -234,7 +234,7 @@ const Probe kProbes[] = {
          const std::uint8_t shownCode = shownRate == 1000 ? 1 : shownRate == 500 ? 2 : 0;
          ASSERT_NE(shownCode, 0);
          // Right after the button map, before the rate byte and the mark.
-         t.Once([&] { return t.Sets().size() >= 4; },
+         t.Once([&] { return t.Sets().size() >= 5; },
                 [&] {
                     EXPECT_TRUE(form.DeviceWrites().Busy());
                     form.WndProc(WM_REPORT_RATE_CHANGED, 8, 0);
@@ -242,7 +242,7 @@ const Probe kProbes[] = {
                 });
          QTest::mouseClick(form.BtnApply, Qt::LeftButton);
          // APPLY's traffic as ever: the rate byte it read before the wait.
-         EXPECT_EQ(t.Sets().size(), 21u);
+         EXPECT_EQ(t.Sets().size(), 22u);
          EXPECT_EQ(t.Mem(hkt::sim::RateAddr(current), 1), Bytes{shownCode});
          // The click never arrived; the monitor's rate ran after APPLY, and
          // is marked for the next one. A rate chosen on the mouse is no edit
@@ -271,13 +271,13 @@ const Probe kProbes[] = {
              }
          });
          watch->start(10);
-         t.Once([&] { return t.Sets().size() >= 4; },
+         t.Once([&] { return t.Sets().size() >= 5; },
                 [&] { QTest::mouseClick(form.LightPage().ComboColorSelect, Qt::LeftButton); });
          QTest::mouseClick(form.BtnApply, Qt::LeftButton);
          delete watch;
          EXPECT_EQ(opened, 0) << "opened while the mouse was in write state " << writeStateWhenOpened;
          EXPECT_EQ(t.m_mouse->Live().writeState, 1);
-         EXPECT_EQ(t.Sets().size(), 21u);
+         EXPECT_EQ(t.Sets().size(), 22u);
          EXPECT_EQ(std::memcmp(&light, &t.Dm().FCurrentProfileInfo.ConfigInfo.LEDConfig, sizeof light), 0);
      }},
     {"a switch while RESET ALL tells the monitor",
@@ -479,7 +479,7 @@ TEST_P(WriteGateOrder, ReportsRunInTheMousesOrderAndTheLastProfileIsEverywhere)
         rates.push_back(RateOf(p));
     m_mouse->ClearLog();
     // Back to back, right after APPLY's button map.
-    Once([&] { return Sets().size() >= 4; },
+    Once([&] { return Sets().size() >= 5; },
          [&] {
              for (const TPendingMessage &m : c.fromMouse)
                  FromTheMouse(m);
@@ -512,19 +512,31 @@ TEST_P(WriteGateOrder, ReportsRunInTheMousesOrderAndTheLastProfileIsEverywhere)
 INSTANTIATE_TEST_SUITE_P(Table, WriteGateOrder, ::testing::ValuesIn(kSequences),
                          [](const ::testing::TestParamInfo<SequenceCase> &i) { return std::to_string(i.index); });
 
-// A switch made on the mouse while APPLY writes, whose report reaches the
-// window only after APPLY is done (a busy monitor): APPLY reads the active
-// profile again right before writing it and leaves the user's choice alone;
-// the late report then takes the window there, with nothing written back.
+// A switch made on the mouse after APPLY was clicked, whose report reaches
+// the window only after APPLY is done (a busy monitor): APPLY reads the
+// active profile again right before writing it and leaves the user's choice
+// alone; the late report then takes the window there, with nothing written
+// back. So too when the switch is made while APPLY still flushes the PC's
+// stores, before it has touched the mouse.
 TEST_F(WriteGateTest, ASwitchOnTheMouseWhoseReportComesAfterApplyIsNotWrittenOver)
 {
-    for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    for (int round = 0; round < 20; ++round) {
+        const bool duringTheSave = round >= 10;
+        SCOPED_TRACE("round " + std::to_string(round) + (duringTheSave ? ", during the save" : ", during the writes"));
         THKT75CFGMAIN &form = FormOnFirstProfileWithMonitor();
         const int chosen = 1 + round % 4;
         m_mouse->ClearLog();
-        Once([&] { return Sets().size() >= 4 + std::size_t(round); }, [&] { m_mouse->SetProfile(chosen); });
+        std::size_t setsAtTheSwitch = 0;
+        Once([&] { return duringTheSave || Sets().size() >= 5 + std::size_t(round); },
+             [&] {
+                 setsAtTheSwitch = Sets().size();
+                 m_mouse->SetProfile(chosen);
+             });
         EXPECT_EQ(form.ApplySettings(), TApplyOutcome::Written);
+        if (duringTheSave) {
+            // Only APPLY's first read was in the mouse then.
+            EXPECT_LE(setsAtTheSwitch, 1u);
+        }
         EXPECT_EQ(Mem(0x43, 1), Bytes{std::uint8_t(chosen)});
         EXPECT_TRUE(ActiveWrites().empty());
         Send(Switch(chosen));
