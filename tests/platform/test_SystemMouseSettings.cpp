@@ -241,10 +241,17 @@ TEST(SystemMouseSettings, ASessionBusWithDconfTakesTheSettingsAndAFailedWriteIsS
 
     QProcess bus;
     bus.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    // The daemon prints its address once it listens: the socket's file
+    // comes before that, and a busy machine may connect in between.
     bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1"),
                        QStringLiteral("--address=") + QString::fromLocal8Bit(address)});
     ASSERT_TRUE(bus.waitForStarted(10000));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(socket); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] {
+        bus.waitForReadyRead(100);
+        return bus.canReadLine();
+    }, 30000)) << "the session bus never said it listens";
+    ASSERT_TRUE(QFileInfo::exists(socket));
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
     const DesktopSettingsFacts facts = ProbeGnomeSettings();
