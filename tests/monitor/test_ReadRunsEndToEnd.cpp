@@ -158,11 +158,14 @@ const Row kReadRows[] = {
          ASSERT_NO_FATAL_FAILURE(answerBehindFloods(left));
          ASSERT_TRUE(t.MouseQuiet());
          // Each burst the window took in costs one read of each kind, never
-         // one per report (the monitor's reads count too).
+         // one per report (the monitor's reads count too). How many bursts
+         // depends on how fast the floods arrive against the window's drain:
+         // 116 were seen with the machine busy; one per report would be
+         // thousands.
          const int reads = Count(t, from, [](const ReportOrderEndToEnd::LogEntry &e) {
              return e.kind == "set" && e.bytes.size() >= 6 && e.bytes[1] == 3;
          });
-         EXPECT_LE(reads, 100) << "reads behind 10,000 reports";
+         EXPECT_LE(reads, 500) << "reads behind 10,000 reports";
          // The window answers beside the floods as it does where it
          // follows the mouse: a ratio, not a time, on a busy machine.
          EXPECT_LE(left, 3 * followed + 100) << "left: " << left << " ms, followed: " << followed << " ms";
