@@ -187,7 +187,7 @@ private:
 //   mark    the profile the mouse is on when APPLY is clicked: a switch made
 //           on the mouse after it is the user's last action;
 //   save    the PC's stores, the macro database and the owed marks, before
-//           the mouse is touched;
+//           anything is written into the mouse;
 //   read    what the mouse holds of the levels and rates it also changes by
 //           itself, each right before it could be written;
 //   follow  a value the user did not edit in the window since the mouse last
